@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QUrl;
+class QWidget;
+
+namespace tolvane {
+
+enum class Buttons { Ok, YesNo };
+enum class BoxIcon { None, Information };
+// The values are those the program's message boxes have always returned.
+enum class Answer { Ok = 1, Yes = 6, No = 7 };
+
+// A box that was given no title of its own bears this one.
+inline constexpr char ApplicationTitle[] = "Tolvane";
+
+// The desktop services the windows use: dialogs, starting programs, facts about the running
+// program, the census of running copies and the end of the process. The real implementation
+// talks to the desktop; tests use a scripted one that answers the dialogs.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // A modal message box. A carriage return in the prompt starts a new line.
+    Answer messageBox(QWidget* parent, const QString& prompt, Buttons buttons, BoxIcon icon,
+                      const QString& title = QString());
+    // A modal input box: the text entered, or the empty text when cancelled.
+    virtual QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
+                             const QString& defaultAnswer) = 0;
+
+    // Starts a program from its path and arguments, without a shell and without waiting.
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+    // Opens a web address in the user's own browser.
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // The value of an environment variable, empty when it is not set.
+    virtual QString environment(const QString& name) const = 0;
+    // The running program's folder, without a trailing separator.
+    virtual QString programFolder() const = 0;
+    // The running program file's name without folder and extension.
+    virtual QString programBaseName() const = 0;
+
+    // Whether the desktop has a notification area that can hold an icon.
+    virtual bool hasNotificationArea() const = 0;
+
+    // How many copies of this program the current user runs, this one included.
+    virtual int runningCopies() = 0;
+    // Ends the process at once: no window is asked to confirm its close. Notification icons
+    // are removed first.
+    virtual void endProcess() = 0;
+
+protected:
+    virtual Answer showMessage(QWidget* parent, const QString& prompt, Buttons buttons,
+                               BoxIcon icon, const QString& title) = 0;
+};
+
+} // namespace tolvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+namespace tolvane {
+
+// The desktop services on the real desktop.
+class QtDesktop final : public Desktop {
+public:
+    QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
+                     const QString& defaultAnswer) override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
+    bool openUrl(const QUrl& url) override;
+    QString environment(const QString& name) const override;
+    QString programFolder() const override;
+    QString programBaseName() const override;
+    bool hasNotificationArea() const override;
+    int runningCopies() override;
+    [[noreturn]] void endProcess() override;
+
+protected:
+    Answer showMessage(QWidget* parent, const QString& prompt, Buttons buttons, BoxIcon icon,
+                       const QString& title) override;
+};
+
+// Message texts use a lone carriage return as a line break; widgets want line feeds.
+QString toDisplayLines(const QString& text);
+
+} // namespace tolvane

@@ -1,0 +1,59 @@
+#include "platform/TextFile.h"
+
+#include "platform/AnsiCodec.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tolvane {
+namespace {
+
+FileResult failure(const QString& path, const QString& reason) {
+    return {false, QString(),
+            QCoreApplication::translate("TextFile", "无法写入文件 %1：%2")
+                .arg(QDir::toNativeSeparators(path), reason)};
+}
+
+FileResult readFailure(const QString& path, const QString& reason) {
+    return {false, QString(),
+            QCoreApplication::translate("TextFile", "无法读取文件 %1：%2")
+                .arg(QDir::toNativeSeparators(path), reason)};
+}
+
+} // namespace
+
+bool TextFile::isRegularFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+FileResult TextFile::readFirstLine(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return readFailure(path, file.errorString());
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return readFailure(path, file.errorString());
+    const qsizetype lineEnd = content.indexOf('\r');
+    return {true, AnsiCodec::decode(lineEnd < 0 ? content : content.left(lineEnd)), QString()};
+}
+
+FileResult TextFile::writeLine(const QString& path, const QString& text) {
+    const auto encoded = AnsiCodec::encode(text);
+    if (!encoded)
+        return failure(path, QCoreApplication::translate(
+                                 "TextFile", "地址中含有本机字符集 (%1) 无法保存的字符")
+                                 .arg(QString::fromLatin1(AnsiCodec::codePageName())));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(path, file.errorString());
+    const QByteArray content = *encoded + QByteArrayLiteral("\r\n");
+    if (file.write(content) != content.size() || !file.commit())
+        return failure(path, file.errorString());
+    return {};
+}
+
+} // namespace tolvane

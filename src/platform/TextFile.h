@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace tolvane {
+
+// The outcome of a file operation; `error` names the file and the reason when it failed.
+struct FileResult {
+    bool ok = true;
+    QString text;
+    QString error;
+};
+
+// The one-line text files the program keeps in its folder, in the ANSI code page.
+class TextFile final {
+public:
+    // True for a regular file only: a folder of that name counts as absent.
+    static bool isRegularFile(const QString& path);
+    // The first line: up to the first carriage return or the end of the file. A line feed that
+    // does not follow that carriage return is part of the line. An empty file gives "".
+    static FileResult readFirstLine(const QString& path);
+    // Replaces the file, atomically, with `text` followed by CR LF. A text the code page
+    // cannot hold is refused and nothing is written.
+    static FileResult writeLine(const QString& path, const QString& text);
+};
+
+} // namespace tolvane

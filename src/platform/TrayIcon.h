@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace tolvane {
+
+// One icon in the notification area. Every icon that is shown is known to removeAll(), which
+// the process end calls so that no icon outlives the program.
+class TrayIcon final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY(TrayIcon)
+
+public:
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Shows the icon; a second call while it is shown changes nothing.
+    void show(const QIcon& icon, const QString& tip, QMenu* contextMenu);
+    void remove();
+    bool isShown() const { return m_shown; }
+
+    static void removeAll();
+
+Q_SIGNALS:
+    void doubleClicked();
+
+private:
+    QSystemTrayIcon* m_icon = nullptr;
+    bool m_shown = false;
+};
+
+} // namespace tolvane

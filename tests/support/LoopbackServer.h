@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace tolvane::test {
+
+// A real HTTP server on 127.0.0.1 (tests/support/testserver.py) in a child process, with routes
+// that a test sets and a log of every request it got.
+class LoopbackServer final {
+public:
+    enum class Mode {
+        Answer, // status, headers and body, after the delay
+        Hang,   // accept the request and never answer
+        Close,  // close the connection without answering
+    };
+
+    struct Route {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType;  // the whole Content-Type value; none when empty
+        int delayMs = 0;         // before the status line
+        int trickleMs = 0;       // between single bytes of the body; 0 sends it at once
+        Mode mode = Mode::Answer;
+        QByteArray location;     // a Location header, for redirects
+    };
+
+    // Port 0 takes any free port.
+    explicit LoopbackServer(quint16 port = 0);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    quint16 port() const { return m_port; }
+    QString origin() const;  // "http://127.0.0.1:PORT"
+
+    // `path` is matched against the request path without its query. Unknown paths get 404.
+    void setRoute(const QString& path, const Route& route);
+    // The lookup service: GET /union/lip.asp?z=CODE answers `answer` with status 200. The code
+    // is compared after percent-decoding (UTF-8).
+    void setLookup(const QString& code, const QByteArray& answer);
+
+    // Request targets in arrival order, as sent ("/W4/", "/union/lip.asp?z=abc").
+    QStringList requests() const;
+    void clearRequests();
+
+private:
+    void writeConfig();
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QList<QPair<QString, Route>> m_routes;
+    QList<QPair<QString, QByteArray>> m_lookups;
+};
+
+} // namespace tolvane::test

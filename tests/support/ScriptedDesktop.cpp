@@ -1,0 +1,46 @@
+#include "ScriptedDesktop.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane::test {
+
+ScriptedDesktop::~ScriptedDesktop() {
+    EXPECT_TRUE(messageAnswers.isEmpty()) << messageAnswers.size() << " message answer(s) left unused";
+    EXPECT_TRUE(inputAnswers.isEmpty()) << inputAnswers.size() << " input answer(s) left unused";
+}
+
+Answer ScriptedDesktop::showMessage(QWidget*, const QString& prompt, Buttons buttons, BoxIcon icon,
+                                    const QString& title) {
+    messages.append({prompt, buttons, icon, title});
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    if (messageAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected message box: " << title.toStdString() << " / " << prompt.toStdString();
+        return Answer::No;
+    }
+    return messageAnswers.dequeue();
+}
+
+QString ScriptedDesktop::inputBox(QWidget*, const QString& prompt, const QString& title,
+                                  const QString& defaultAnswer) {
+    inputs.append({prompt, title, defaultAnswer});
+    if (inputAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected input box: " << title.toStdString();
+        return QString();
+    }
+    return inputAnswers.dequeue();
+}
+
+bool ScriptedDesktop::startProgram(const QString& program, const QStringList& arguments) {
+    started.append({program, arguments});
+    return startSucceeds;
+}
+
+bool ScriptedDesktop::openUrl(const QUrl& url) {
+    opened.append(url);
+    return true;
+}
+
+QString ScriptedDesktop::environment(const QString& name) const { return variables.value(name); }
+
+} // namespace tolvane::test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Desktop.h"
+
+#include <QList>
+#include <QMap>
+#include <QQueue>
+#include <QUrl>
+
+namespace tolvane::test {
+
+struct ShownMessage {
+    QString prompt;
+    Buttons buttons;
+    BoxIcon icon;
+    QString title;
+};
+
+struct ShownInput {
+    QString prompt;
+    QString title;
+    QString defaultAnswer;
+};
+
+struct StartedProgram {
+    QString program;
+    QStringList arguments;
+};
+
+// Answers the program's dialogs from queues and records every call. A box that finds no
+// answer waiting, and an answer left unused at the end, fail the test.
+class ScriptedDesktop final : public Desktop {
+public:
+    ~ScriptedDesktop() override;
+
+    QQueue<Answer> messageAnswers;
+    QQueue<QString> inputAnswers;
+
+    QList<ShownMessage> messages;
+    QList<ShownInput> inputs;
+    QList<StartedProgram> started;
+    QList<QUrl> opened;
+    int endCount = 0;
+
+    QString folder;
+    QString baseName = QStringLiteral("tolvane");
+    QMap<QString, QString> variables;
+    int copies = 1;
+    bool notificationArea = true;
+    bool startSucceeds = true;
+
+    QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
+                     const QString& defaultAnswer) override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
+    bool openUrl(const QUrl& url) override;
+    QString environment(const QString& name) const override;
+    QString programFolder() const override { return folder; }
+    QString programBaseName() const override { return baseName; }
+    bool hasNotificationArea() const override { return notificationArea; }
+    int runningCopies() override { return copies; }
+    void endProcess() override { ++endCount; }
+
+protected:
+    Answer showMessage(QWidget* parent, const QString& prompt, Buttons buttons, BoxIcon icon,
+                       const QString& title) override;
+};
+
+} // namespace tolvane::test
