@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Tolvane needs.
+# Quiet and quick when everything is there already.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-5compat-dev
+  libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libqt6svg6-dev libgl-dev
+  libboost-dev libgtest-dev python3
+  xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick
+  fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "setup: these packages are missing: ${missing[*]}" >&2
+    echo "setup: run this script as root (or with sudo) to install them." >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

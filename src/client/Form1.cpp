@@ -1,0 +1,322 @@
+#include "client/Form1.h"
+
+#include "app/VendorEndpoints.h"
+#include "client/WindowIcons.h"
+#include "net/Gethttpstring.h"
+#include "platform/BrowserControl.h"
+#include "platform/Desktop.h"
+#include "platform/TextFile.h"
+#include "platform/TrayIcon.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tolvane {
+namespace {
+
+const QString DesignCaption = QStringLiteral("Kelvra客户端");
+
+QString runningCopyMessage() {
+    return QStringLiteral("W4系统程序已在运行，请检查正在运行的程序图标，并双击恢复其窗口！\r\r"
+                          "若找不到图标或窗口，请重启系统。");
+}
+
+QString closeQuestion() {
+    return QStringLiteral("是否完全关闭该程序。选择否将最小化该程序，仍然可以接收信息，\r\r双击图标可恢复窗口。");
+}
+
+QString serverPrompt(quint16 port) {
+    const QString number = QString::number(port);
+    return QStringLiteral("服务器设置\r\n\r\n请填写内网IP或互联网域名，并将路由器") + number +
+           QStringLiteral("端口映射到服务器") + number + QStringLiteral("端口。");
+}
+
+// What a window shows while its start-up asks the server.
+QString loadingPage() {
+    return QStringLiteral(
+        "<!doctype html><html><head><meta charset='utf-8'><style>"
+        "html,body{height:100%;margin:0;background:#f6f8fa;font-family:sans-serif}"
+        "body{display:flex;align-items:center;justify-content:center;color:#8a97a6;font-size:15px}"
+        "</style></head><body>正在连接服务器…</body></html>");
+}
+
+// Fetches run here, not on the user-interface thread; a slow server holds one thread for
+// at most the fetch's deadlines.
+QThreadPool* fetchPool() {
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(32);
+        return threads;
+    }();
+    return pool;
+}
+
+} // namespace
+
+Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
+    : m_desktop(desktop), m_key(systemKey), m_fetch(fetch ? std::move(fetch) : Fetcher(&Gethttpstring)),
+      m_tray(new TrayIcon(this)) {
+    setWindowTitle(DesignCaption);
+    setWindowIcon(windowIcon(WindowIcon::Own));
+    resize(1024, 720);
+    buildMenus();
+    connect(m_tray, &TrayIcon::doubleClicked, this, &Form1::restoreFromTray);
+}
+
+Form1::~Form1() = default;
+
+bool Form1::isInTray() const { return m_tray->isShown(); }
+
+void Form1::buildMenus() {
+    QMenu* FF = menuBar()->addMenu(QStringLiteral("文件(F)"));
+    const QString fileCaptions[] = {QStringLiteral("重新开始"), QStringLiteral("试用登录"), QStringLiteral("关闭")};
+    for (int i = 0; i < 3; ++i) {
+        m_fileItems[i] = FF->addAction(fileCaptions[i]);
+        connect(m_fileItems[i], &QAction::triggered, this, [this, i] { fileCommand(i); });
+    }
+    QMenu* SS = menuBar()->addMenu(QStringLiteral("服务器设置"));
+    for (int i = 0; i < 3; ++i) {
+        m_serverItems[i] = SS->addAction(SystemCatalogue::serverMenu()[i].caption);
+        connect(m_serverItems[i], &QAction::triggered, this, [this, i] { serverCommand(i); });
+    }
+    QMenu* EE = menuBar()->addMenu(QStringLiteral("网络(E)"));
+    const QString networkCaptions[] = {QStringLiteral("更多软件"), QStringLiteral("网址大全")};
+    for (int i = 0; i < 2; ++i) {
+        m_networkItems[i] = EE->addAction(networkCaptions[i]);
+        connect(m_networkItems[i], &QAction::triggered, this, [this, i] { networkCommand(i); });
+    }
+    QMenu* HH = menuBar()->addMenu(QStringLiteral("帮助(H)"));
+    m_aboutItem = HH->addAction(QStringLiteral("关于我们"));
+    connect(m_aboutItem, &QAction::triggered, this, &Form1::aboutCommand);
+
+    // The notification icon offers the File items.
+    m_trayMenu = new QMenu(this);
+    for (QAction* item : m_fileItems)
+        m_trayMenu->addAction(item);
+}
+
+void Form1::open() {
+    if (!m_loaded && !load())
+        return;
+    setWindowState(Qt::WindowMaximized);
+    show();
+}
+
+bool Form1::load() {
+    ++m_generation;
+    if (m_desktop.runningCopies() > 1) {
+        m_desktop.messageBox(this, runningCopyMessage(), Buttons::Ok, BoxIcon::Information,
+                             QStringLiteral("W4系统"));
+        m_desktop.endProcess();
+        return false;
+    }
+    WebBrowser1 = new BrowserControl(m_desktop, this);
+    setCentralWidget(WebBrowser1);
+    WebBrowser1->setSilent(true);
+    WebBrowser1->setNewWindowHandler([this] { return openWindowForPage(); });
+    // Closing from inside the page's own signal would pull the page from under it.
+    connect(WebBrowser1, &BrowserControl::WindowClosing, this, [this] { QTimer::singleShot(0, this, &QWidget::close); },
+            Qt::QueuedConnection);
+    connect(WebBrowser1, &BrowserControl::downloadReported, this, &Form1::showNote);
+    m_loaded = true;
+
+    setWindowTitle(SystemCatalogue::windowCaption(m_key));
+    m_entry = &SystemCatalogue::lookup(m_key);
+    m_icon = m_entry->icon;
+    setWindowIcon(windowIcon(m_icon));
+    pathZ = QDir(m_desktop.programFolder()).filePath(m_entry->addressFile);
+    if (TextFile::isRegularFile(pathZ)) {
+        const FileResult line = TextFile::readFirstLine(pathZ);
+        if (line.ok)
+            z = line.text;
+    }
+    if (!m_handedToPage)
+        WebBrowser1->setHtml(loadingPage());
+
+    if (SystemAddress::isServerAddress(z))
+        probeHome();
+    else
+        resolveShortCode();
+    return true;
+}
+
+void Form1::resolveShortCode() {
+    const QString code = z;
+    fetchThen(SystemAddress::lookupAddress(QString::fromUtf8(VendorSite), code), [this, code](const QString& answer) {
+        const auto address = SystemAddress::acceptLookupAnswer(answer);
+        if (!address) {
+            // A failed lookup leaves z as it was and probes nothing.
+            home = SystemAddress::composeHome(z, m_entry->addressSuffix);
+            navigateHome(SystemAddress::Fallback::LookupFailed, code);
+            return;
+        }
+        z = *address;
+        probeHome();
+    });
+}
+
+void Form1::probeHome() {
+    home = SystemAddress::composeHome(z, m_entry->addressSuffix);
+    fetchThen(home, [this](const QString& result) { navigateHome(SystemAddress::judgeProbe(result)); });
+}
+
+void Form1::navigateHome(SystemAddress::Fallback why, const QString& code) {
+    if (m_handedToPage) {
+        // The page that asked for this window loads its own address in it.
+        m_handedToPage = false;
+    } else if (why == SystemAddress::Fallback::None) {
+        WebBrowser1->Navigate(QUrl(home));
+    } else {
+        WebBrowser1->Navigate(SystemAddress::fallbackUrl(m_desktop.programFolder(), home, why, code));
+    }
+    Q_EMIT startupFinished();
+}
+
+void Form1::fetchThen(const QString& url, std::function<void(const QString&)> apply) {
+    const int generation = m_generation;
+    QtConcurrent::run(fetchPool(), m_fetch, url).then(this, [this, generation, apply](const QString& result) {
+        if (generation == m_generation && m_loaded)
+            apply(result);
+    });
+}
+
+void Form1::teardown() {
+    ++m_generation;
+    m_loaded = false;
+    m_handedToPage = false;
+    if (QWidget* browser = takeCentralWidget())
+        browser->deleteLater();
+    WebBrowser1 = nullptr;
+    m_tray->remove();
+    setWindowTitle(DesignCaption);
+    setWindowIcon(windowIcon(WindowIcon::Own));
+    m_icon = WindowIcon::Own;
+}
+
+bool Form1::unload() {
+    if (!m_loaded)
+        return true;
+    m_reloading = true;
+    close();
+    m_reloading = false;
+    return !m_loaded;
+}
+
+void Form1::reload() {
+    if (unload()) {
+        open();
+        return;
+    }
+    // The window went to the notification area; it comes back minimised, keeping its icon.
+    showMinimized();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (m_loaded && !confirmUnload()) {
+        event->ignore();
+        return;
+    }
+    teardown();
+    event->accept();
+    if (!m_reloading)
+        deleteLater();
+}
+
+bool Form1::confirmUnload() {
+    if (m_desktop.messageBox(this, closeQuestion(), Buttons::YesNo, BoxIcon::None, QStringLiteral("关闭窗口")) ==
+        Answer::Yes)
+        return true;
+    goToTray();
+    return false;
+}
+
+void Form1::goToTray() {
+    setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+    if (!m_desktop.hasNotificationArea()) {
+        // Without a notification area the taskbar is the only way back.
+        showMinimized();
+        return;
+    }
+    TrayData = {windowIcon(), NotifyIconRecord::fixedTip()};
+    m_tray->show(TrayData.icon, TrayData.tip, m_trayMenu);
+    hide();
+}
+
+void Form1::restoreFromTray() {
+    setWindowState(Qt::WindowMaximized);
+    show();
+    raise();
+    activateWindow();
+    m_tray->remove();
+}
+
+QWebEnginePage* Form1::openWindowForPage() {
+    auto* window = new Form1(m_desktop, m_key, m_fetch);
+    window->m_handedToPage = true;
+    if (!window->load()) {
+        window->deleteLater();
+        return nullptr;
+    }
+    window->setWindowState(Qt::WindowNoState);
+    window->show();
+    WebBrowser1->setResizable(true);
+    window->raise();
+    window->activateWindow();
+    return window->WebBrowser1->automationObject();
+}
+
+void Form1::fileCommand(int index) {
+    switch (index) {
+    case 0: reload(); break;
+    case 1:
+        if (WebBrowser1)
+            WebBrowser1->Navigate(QUrl(QString::fromUtf8(VendorSite) + QStringLiteral("/app.asp")));
+        break;
+    case 2: m_desktop.endProcess(); break;
+    default: break;
+    }
+}
+
+void Form1::serverCommand(int index) {
+    if (index < 0 || index > 2)
+        return;
+    const QString answer = m_desktop.inputBox(this, serverPrompt(SystemCatalogue::serverMenu()[index].port),
+                                              QStringLiteral("192.168.0.10"), z);
+    if (!answer.isEmpty()) {
+        const FileResult written = TextFile::writeLine(pathZ, answer);
+        if (!written.ok) {
+            // Keep the window as it is, so that nothing the user typed is lost with a reload.
+            m_desktop.messageBox(this, written.error + QStringLiteral("\r\r地址没有保存，窗口保持原样。"),
+                                 Buttons::Ok, BoxIcon::Information, QStringLiteral("服务器设置"));
+            return;
+        }
+    }
+    reload();
+}
+
+void Form1::networkCommand(int index) {
+    if (index == 0)
+        m_desktop.openUrl(QUrl(QString::fromUtf8(VendorSite) + QStringLiteral("/mysoft/")));
+    else if (index == 1)
+        m_desktop.openUrl(QUrl(QString::fromUtf8(VendorDirectorySite)));
+}
+
+void Form1::aboutCommand() {
+    m_desktop.messageBox(this, QStringLiteral("W4、LB与财管系统由Kelvra软件开发，版权归Kelvra软件所有。"),
+                         Buttons::Ok, BoxIcon::Information, QStringLiteral("W4系统"));
+}
+
+void Form1::showNote(const QString& text) {
+    statusBar()->show();
+    statusBar()->showMessage(text, 10000);
+    QTimer::singleShot(10000, statusBar(), &QWidget::hide);
+}
+
+} // namespace tolvane

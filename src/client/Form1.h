@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/SystemCatalogue.h"
+#include "client/NotifyIconRecord.h"
+#include "client/SystemAddress.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWebEnginePage;
+
+namespace tolvane {
+
+class BrowserControl;
+class Desktop;
+class TrayIcon;
+
+// A system client window: shows one system of the catalogue in its browser.
+//
+// Loading runs the start-up: the census of running copies, caption and icon, the address
+// file, the lookup of a short code and the probe of the system's address. The fetches run off
+// the user-interface thread; their results are applied in order, and a result that arrives
+// after the window was reloaded or closed is dropped. Unloading always asks first: Yes unloads
+// the window, No sends it to the notification area.
+class Form1 final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY(Form1)
+
+public:
+    using Fetcher = std::function<QString(const QString&)>;
+
+    // `systemKey` is the launcher's choice when the window is created; the window keeps it.
+    Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch = {});
+    ~Form1() override;
+
+    // Loads the window if it is not loaded, and shows it maximised.
+    void open();
+    // Asks to unload the window; true when it was unloaded.
+    bool unload();
+    // Unloads the window, then shows it again: loaded afresh after Yes, visible and minimised
+    // with its notification icon after No.
+    void reload();
+
+    bool isLoaded() const { return m_loaded; }
+    bool isInTray() const;
+    const QString& systemKey() const { return m_key; }
+    WindowIcon currentIcon() const { return m_icon; }
+
+    // The menu commands, by item index.
+    void fileCommand(int index);
+    void serverCommand(int index);
+    void networkCommand(int index);
+    void aboutCommand();
+
+    QAction* fileItem(int index) const { return m_fileItems.at(index); }
+    QAction* serverItem(int index) const { return m_serverItems.at(index); }
+    QAction* networkItem(int index) const { return m_networkItems.at(index); }
+    QAction* aboutItem() const { return m_aboutItem; }
+
+    // The window's state, kept across reloads.
+    QString z;
+    QString home;
+    QString pathZ;
+    NotifyIconRecord TrayData;
+    BrowserControl* WebBrowser1 = nullptr; // null while the window is unloaded
+
+Q_SIGNALS:
+    // The start-up has pointed the browser at the system or at the fallback page.
+    void startupFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool load();
+    void teardown();
+    void buildMenus();
+    void resolveShortCode();
+    void probeHome();
+    void navigateHome(SystemAddress::Fallback why, const QString& code = QString());
+    void fetchThen(const QString& url, std::function<void(const QString&)> apply);
+    bool confirmUnload();
+    void goToTray();
+    void restoreFromTray();
+    QWebEnginePage* openWindowForPage();
+    void showNote(const QString& text);
+
+    Desktop& m_desktop;
+    const QString m_key;
+    Fetcher m_fetch;
+    const CatalogueEntry* m_entry = nullptr;
+    WindowIcon m_icon = WindowIcon::Own;
+    bool m_loaded = false;
+    bool m_reloading = false;
+    bool m_handedToPage = false; // opened for a page's new-window request: the page decides
+    int m_generation = 0;        // grows at every load and unload; late results are dropped
+    TrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    std::array<QAction*, 3> m_fileItems{};
+    std::array<QAction*, 3> m_serverItems{};
+    std::array<QAction*, 2> m_networkItems{};
+    QAction* m_aboutItem = nullptr;
+};
+
+} // namespace tolvane

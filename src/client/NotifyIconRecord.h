@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace tolvane {
+
+// A client window's record of its notification-area icon: the picture and the tip, filled
+// each time the window goes to the notification area and kept for the window's whole life.
+struct NotifyIconRecord {
+    QIcon icon;
+    QString tip;
+
+    // The tip is the same for every window and does not name the system. It fits the 63
+    // bytes in the ANSI code page that the notification area gives a tip.
+    static QString fixedTip() { return QStringLiteral("Kelvra客户端仍在运行，双击图标可恢复窗口"); }
+};
+
+} // namespace tolvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace tolvane {
+
+// The rules that turn an address file's line into the page a client window shows.
+namespace SystemAddress {
+
+// A text with an ASCII full stop is a host name or IP address; anything else (the empty
+// text included) is a short code for the maker's lookup service.
+bool isServerAddress(const QString& z);
+
+// VendorSite + "/union/lip.asp?z=" + the code, percent-encoded.
+QString lookupAddress(const QString& vendorSite, const QString& code);
+
+// The lookup service's answer, accepted only when it is a bare host name or IPv4 address once
+// white space and line ends around it are removed.
+std::optional<QString> acceptLookupAnswer(const QString& answer);
+
+// "http://" + z + the catalogue's address suffix, nothing of z parsed.
+QString composeHome(const QString& z, const QString& addressSuffix);
+
+// Why the fallback page is shown instead of the system.
+enum class Fallback {
+    None,         // the probe found the system: show it
+    LookupFailed, // the short code could not be resolved
+    Unreachable,  // the server did not answer in time
+    BadStatus,    // it answered with a status other than 200
+    EmptyPage,    // it answered with an empty page
+    Refused,      // its page says that something does not exist
+};
+
+Fallback judgeProbe(const QString& fetchResult);
+
+// The fallback page beside the program, with the system's address in "u", the reason in "why"
+// and, after a failed lookup, the short code in "code".
+QUrl fallbackUrl(const QString& programFolder, const QString& home, Fallback why,
+                 const QString& code = QString());
+
+} // namespace SystemAddress
+} // namespace tolvane

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/SystemCatalogue.h"
+
+#include <QIcon>
+
+namespace tolvane {
+
+// The client window's icon store: its own icon (a four-leaf clover), Img(1) (the character
+// 财) and Img(2) (an apple).
+QIcon windowIcon(WindowIcon which);
+
+} // namespace tolvane

@@ -1,0 +1,164 @@
+#include "launcher/Tolvane.h"
+
+#include "app/VendorEndpoints.h"
+#include "client/Form1.h"
+#include "launcher/LauncherLabel.h"
+#include "launcher/ProductPaths.h"
+#include "platform/Desktop.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QPixmap>
+#include <QUrl>
+
+namespace tolvane {
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+
+// A colour given as 0x00BBGGRR.
+QColor bgr(quint32 value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+
+QFont songti(qreal points, bool bold) {
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(points);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+QFont calibriBold() {
+    QFont font(QStringLiteral("Calibri"));
+    font.setPointSizeF(9.75);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+struct LabelLayout {
+    int index; // member of L, or -1 for a single label
+    const char* caption;
+    int left, top, width, height; // twips
+    QColor color;
+    QFont font;
+    bool centred;
+};
+
+void installFontSubstitutes() {
+    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                                                        QStringLiteral("Noto Serif CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("Calibri"), {QStringLiteral("Carlito")});
+}
+
+const QColor WindowText = QColor(Qt::black);
+const QColor InactiveBorder = QColor(0x8C, 0x96, 0xA0);
+
+} // namespace
+
+Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
+    installFontSubstitutes();
+    setWindowTitle(QStringLiteral("Kelvra软件Tolvane(著名软件品牌)"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(12000 / TwipsPerPixel, 8265 / TwipsPerPixel);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, bgr(0x00FFFFC0));
+    setPalette(colors);
+    setAutoFillBackground(true);
+
+    auto* picture = new QLabel(this);
+    const QPixmap background(QStringLiteral(":/assets/background.jpg"));
+    picture->setPixmap(background);
+    picture->setGeometry(0, 0, background.width(), background.height());
+
+    const QString notice = QStringLiteral("© Kelvra软件 版权所有，未经许可不得复制或传播");
+    // Bottom of the stack first: a later label lies over an earlier one.
+    const LabelLayout layout[] = {
+        {1, "LB", 6600, 960, 1575, 1335, bgr(0x00808000), calibriBold(), true},
+        {-1, "更多通用软件>>>", 9840, 240, 1935, 255, WindowText, songti(10.5, true), false},
+        {2, "tmfk", 5160, 3000, 1695, 1575, bgr(0x000040C0), calibriBold(), true},
+        {3, "tmfks", 6480, 4720, 1695, 1575, bgr(0x00008080), calibriBold(), true},
+        {11, "Zd", 8040, 1920, 1335, 1215, bgr(0x00808000), calibriBold(), true},
+        {-2, "", 840, 640, 4335, 375, InactiveBorder, QFont(), false},
+        {5, "Domus", 8880, 4500, 1695, 1575, bgr(0x000040C0), calibriBold(), true},
+        {4, "W4", 3120, 5280, 1695, 1575, bgr(0x000040C0), calibriBold(), true},
+        {6, "Qv", 4920, 6120, 735, 975, bgr(0x000040C0), calibriBold(), true},
+        {0, "更多管理软件>>>", 9840, 720, 1935, 255, WindowText, songti(10.5, true), false},
+        {7, "管理软件试用>>>", 9840, 1200, 1935, 255, WindowText, songti(10.5, true), false},
+        {-3, "点击圆形按钮正式使用", 9840, 1920, 1935, 255, bgr(0x000040C0), songti(9, false), false},
+    };
+    const QCursor hand(QPixmap(QStringLiteral(":/assets/hand-32.png")), 9, 1);
+    for (const LabelLayout& item : layout) {
+        const QString caption = item.index == -2 ? notice : QString::fromUtf8(item.caption);
+        auto* label = new LauncherLabel(caption, this);
+        label->setGeometry(item.left / TwipsPerPixel, item.top / TwipsPerPixel, item.width / TwipsPerPixel,
+                           item.height / TwipsPerPixel);
+        label->setFont(item.font);
+        label->setForeColor(item.color);
+        label->setAlignment(item.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        if (item.index != -2)
+            label->setCursor(hand);
+        if (item.index >= 0) {
+            m_labels.insert(item.index, label);
+            connect(label, &LauncherLabel::pressed, this, [this, i = item.index] { highlight(i); });
+            connect(label, &LauncherLabel::clicked, this, [this, i = item.index] { dispatch(i); });
+        }
+        if (item.index == -1) {
+            m_L1 = label;
+            connect(label, &LauncherLabel::clicked, this, &Tolvane::startBrowserShell);
+        } else if (item.index == -2) {
+            m_Label1 = label;
+            connect(label, &LauncherLabel::clicked, this, [this] {
+                m_desktop.messageBox(this, QStringLiteral("123"), Buttons::Ok, BoxIcon::None);
+            });
+        } else if (item.index == -3) {
+            m_L2 = label;
+        }
+    }
+}
+
+void Tolvane::highlight(int index) {
+    for (LauncherLabel* label : std::as_const(m_labels))
+        label->setForeColor(Qt::black);
+    m_labels.value(index)->setForeColor(QColor(255, 0, 0));
+}
+
+void Tolvane::dispatch(int index) {
+    switch (index) {
+    case 5: m_desktop.startProgram(ProductPaths::propertyProgram(), {}); return;
+    case 6:
+        m_desktop.startProgram(ProductPaths::inventoryProgram(m_desktop.environment(QStringLiteral("ProgramFiles"))),
+                               {});
+        return;
+    case 0: case 1: case 2: case 3: case 4: {
+        P.choose(m_labels.value(index)->text());
+        auto* window = new Form1(m_desktop, P.key());
+        window->open();
+        return;
+    }
+    default: return; // 7 and 11 open nothing
+    }
+}
+
+void Tolvane::startBrowserShell() {
+    const QString catalogue = QString::fromUtf8(VendorCatalogueSite) + QLatin1Char('/');
+    const QString shell = ProductPaths::browserShell(m_desktop.programFolder());
+    // Without the shell the catalogue opens in the user's own browser.
+    if (!QFileInfo(shell).isFile() || !m_desktop.startProgram(shell, {catalogue}))
+        m_desktop.openUrl(QUrl(catalogue));
+}
+
+void Tolvane::closeEvent(QCloseEvent* event) {
+    const QString notice =
+        QStringLiteral("本软件适合各类企事业单位会计和经营者使用，个体或店铺管理员推荐使用个体版，公司和单位使用专业版。"
+                       "软件具有专业、易用、友好的特点。详细访问：") +
+        QString::fromUtf8(VendorSite) + QLatin1Char('\r') + QStringLiteral("点击 [是(Y)] 立即关闭。");
+    if (m_desktop.messageBox(this, notice, Buttons::YesNo, BoxIcon::None, windowTitle() + QStringLiteral(" 告示")) !=
+        Answer::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_desktop.endProcess();
+}
+
+} // namespace tolvane

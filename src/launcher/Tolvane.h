@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/SystemChoice.h"
+
+#include <QMap>
+#include <QWidget>
+
+namespace tolvane {
+
+class Desktop;
+class LauncherLabel;
+
+// The launcher: product labels over a picture of product buttons. Pressing a label marks it
+// red; clicking one opens a client window, starts a desktop product or the browser shell.
+// Closing it asks first and then ends the whole program.
+class Tolvane final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY(Tolvane)
+
+public:
+    explicit Tolvane(Desktop& desktop);
+
+    // The system chosen last, handed to each client window the launcher opens.
+    SystemChoice P;
+
+    // The label array L has the members 0 to 7 and 11.
+    LauncherLabel* L(int index) const { return m_labels.value(index); }
+    LauncherLabel* L1() const { return m_L1; }
+    LauncherLabel* L2() const { return m_L2; }
+    LauncherLabel* Label1() const { return m_Label1; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void highlight(int index);
+    void dispatch(int index);
+    void startBrowserShell();
+
+    Desktop& m_desktop;
+    QMap<int, LauncherLabel*> m_labels;
+    LauncherLabel* m_L1 = nullptr;
+    LauncherLabel* m_L2 = nullptr;
+    LauncherLabel* m_Label1 = nullptr;
+};
+
+} // namespace tolvane
