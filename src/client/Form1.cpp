@@ -64,7 +64,7 @@ Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
     : m_desktop(desktop), m_key(systemKey), m_fetch(fetch ? std::move(fetch) : Fetcher(&Gethttpstring)),
       m_tray(new TrayIcon(this)) {
     setWindowTitle(DesignCaption);
-    setWindowIcon(windowIcon(WindowIcon::Own));
+    setWindowIcon(iconPicture(WindowIcon::Own));
     resize(1024, 720);
     buildMenus();
     connect(m_tray, &TrayIcon::doubleClicked, this, &Form1::restoreFromTray);
@@ -130,7 +130,7 @@ bool Form1::load() {
     setWindowTitle(SystemCatalogue::windowCaption(m_key));
     m_entry = &SystemCatalogue::lookup(m_key);
     m_icon = m_entry->icon;
-    setWindowIcon(windowIcon(m_icon));
+    setWindowIcon(iconPicture(m_icon));
     pathZ = QDir(m_desktop.programFolder()).filePath(m_entry->addressFile);
     if (TextFile::isRegularFile(pathZ)) {
         const FileResult line = TextFile::readFirstLine(pathZ);
@@ -196,7 +196,7 @@ void Form1::teardown() {
     WebBrowser1 = nullptr;
     m_tray->remove();
     setWindowTitle(DesignCaption);
-    setWindowIcon(windowIcon(WindowIcon::Own));
+    setWindowIcon(iconPicture(WindowIcon::Own));
     m_icon = WindowIcon::Own;
 }
 

@@ -12,7 +12,7 @@ QIcon fromSizes(const QString& name, std::initializer_list<int> sizes) {
 
 } // namespace
 
-QIcon windowIcon(WindowIcon which) {
+QIcon iconPicture(WindowIcon which) {
     static const QIcon own = fromSizes(QStringLiteral("clover"), {16, 32, 48});
     static const QIcon img1 = fromSizes(QStringLiteral("cai"), {16, 24, 32, 48});
     static const QIcon img2 = fromSizes(QStringLiteral("apple"), {16, 32, 48, 256});

@@ -8,6 +8,6 @@ namespace tolvane {
 
 // The client window's icon store: its own icon (a four-leaf clover), Img(1) (the character
 // 财) and Img(2) (an apple).
-QIcon windowIcon(WindowIcon which);
+QIcon iconPicture(WindowIcon which);
 
 } // namespace tolvane

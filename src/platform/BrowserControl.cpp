@@ -40,17 +40,17 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
 }
 
 void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& message) {
-    m_desktop.messageBox(view(), message, Buttons::Ok, BoxIcon::None, dialogTitle(origin));
+    m_desktop.messageBox(QWebEngineView::forPage(this), message, Buttons::Ok, BoxIcon::None, dialogTitle(origin));
 }
 
 bool BrowserPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
-    return m_desktop.messageBox(view(), message, Buttons::YesNo, BoxIcon::None, dialogTitle(origin)) ==
+    return m_desktop.messageBox(QWebEngineView::forPage(this), message, Buttons::YesNo, BoxIcon::None, dialogTitle(origin)) ==
            Answer::Yes;
 }
 
 bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
                                    QString* result) {
-    *result = m_desktop.inputBox(view(), message, dialogTitle(origin), defaultValue);
+    *result = m_desktop.inputBox(QWebEngineView::forPage(this), message, dialogTitle(origin), defaultValue);
     return !result->isEmpty();
 }
 

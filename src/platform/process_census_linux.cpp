@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
+#include <string>
 
 namespace tolvane {
 namespace {
@@ -27,12 +27,11 @@ public:
         while (const dirent* entry = readdir(proc)) {
             if (!isPid(entry->d_name))
                 continue;
-            std::array<char, 64> base{};
-            std::snprintf(base.data(), base.size(), "/proc/%s", entry->d_name);
+            const std::string base = std::string("/proc/") + entry->d_name;
             struct stat info {};
-            if (stat(base.data(), &info) != 0 || info.st_uid != me)
+            if (stat(base.c_str(), &info) != 0 || info.st_uid != me)
                 continue;
-            if (executableName(base.data()) == wanted)
+            if (executableName(base) == wanted)
                 ++count;
         }
         closedir(proc);
@@ -49,11 +48,10 @@ private:
         return true;
     }
 
-    static QByteArray executableName(const char* processDir) {
-        std::array<char, 80> link{};
-        std::snprintf(link.data(), link.size(), "%s/exe", processDir);
+    static QByteArray executableName(const std::string& processDir) {
+        const std::string link = processDir + "/exe";
         std::array<char, 4096> target{};
-        const ssize_t length = readlink(link.data(), target.data(), target.size() - 1);
+        const ssize_t length = readlink(link.c_str(), target.data(), target.size() - 1);
         if (length <= 0)
             return {};
         QByteArray path(target.data(), static_cast<qsizetype>(length));
