@@ -1,0 +1,94 @@
+#include "ClientFixture.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QWebEnginePage>
+
+using namespace tolvane;
+using namespace tolvane::test;
+
+namespace {
+
+// Runs a script in the page and waits for its result.
+QVariant evaluate(BrowserControl* browser, const QString& script) {
+    QVariant result;
+    bool done = false;
+    browser->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 8000)) << script.toStdString();
+    return result;
+}
+
+bool waitForUrl(BrowserControl* browser, const QUrl& url) {
+    return QTest::qWaitFor([&] { return browser->url() == url && !browser->page()->isLoading(); }, 10000);
+}
+
+} // namespace
+
+class BrowserHosting : public ClientFixture {};
+
+TEST_F(BrowserHosting, APageOpensAndClosesClientWindows) {
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+    w4->setRoute(QStringLiteral("/W4/"), page("<html><body><h1>W4</h1></body></html>"));
+    w4->setRoute(QStringLiteral("/W4/popup.html"), page("<html><body>popup</body></html>"));
+    Form1* opener = openWindow(QStringLiteral("W4"));
+    const QUrl home(QStringLiteral("http://127.0.0.1:2000/W4/"));
+    ASSERT_TRUE(waitForUrl(opener->WebBrowser1, home));
+
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    evaluate(opener->WebBrowser1, QStringLiteral("window.open('popup.html', '_blank'); true"));
+    Form1* popup = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<Form1*>(widget); window && !before.contains(widget))
+                popup = window;
+        return popup != nullptr;
+    }, 8000));
+    windows.append(popup);
+
+    // A window for the opener's system, in the normal state, showing the requested page,
+    // which still knows its opener.
+    EXPECT_EQ(popup->windowTitle(), QStringLiteral("KelvraW4客户端"));
+    EXPECT_EQ(popup->systemKey(), QStringLiteral("W4"));
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_FALSE(popup->isMaximized());
+    EXPECT_FALSE(popup->isMinimized());
+    EXPECT_TRUE(opener->WebBrowser1->resizable());
+    ASSERT_TRUE(waitForUrl(popup->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/popup.html"))));
+    EXPECT_EQ(evaluate(popup->WebBrowser1, QStringLiteral("window.opener !== null")).toBool(), true);
+    // Its own start-up ran and found the system, but the page decides what it shows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->home == home.toString(); }, 8000));
+    QTest::qWait(300);
+    EXPECT_EQ(popup->WebBrowser1->url(), QUrl(QStringLiteral("http://127.0.0.1:2000/W4/popup.html")));
+
+    // The popup's page closes its window: through the confirmation, and only that window.
+    desktop.messageAnswers.enqueue(Answer::Yes);
+    QPointer<Form1> closing(popup);
+    evaluate(popup->WebBrowser1, QStringLiteral("window.close(); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return closing.isNull();
+    }, 8000));
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].title, QStringLiteral("关闭窗口"));
+    EXPECT_TRUE(opener->isLoaded());
+    EXPECT_TRUE(opener->isVisible());
+}
+
+TEST_F(BrowserHosting, TheBrowserFillsTheClientArea) {
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.3\r\n");
+    Form1* window = openWindow(QStringLiteral("W4"));
+    for (const QSize size : {QSize(900, 600), QSize(640, 480), QSize(1200, 800)}) {
+        window->showNormal();
+        window->resize(size);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        const QRect clientArea = window->rect().adjusted(0, window->menuBar()->height(), 0, 0);
+        EXPECT_EQ(window->WebBrowser1->geometry(), clientArea);
+    }
+    window->showMaximized();
+    QTest::qWait(20);
+    EXPECT_EQ(window->WebBrowser1->geometry(), window->rect().adjusted(0, window->menuBar()->height(), 0, 0));
+}
