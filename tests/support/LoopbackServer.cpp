@@ -1,0 +1,175 @@
+#include "LoopbackServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tolvane::test {
+namespace {
+
+constexpr int StartTimeoutMs = 10000;
+
+QString modeName(LoopbackServer::Mode mode) {
+    switch (mode) {
+    case LoopbackServer::Mode::Hang:
+        return QStringLiteral("hang");
+    case LoopbackServer::Mode::Close:
+        return QStringLiteral("close");
+    case LoopbackServer::Mode::Answer:
+        break;
+    }
+    return QStringLiteral("answer");
+}
+
+constexpr qsizetype BodyInConfigLimit = 64 * 1024;
+
+// Replaces the file in one step (QSaveFile renames it into place), so the server never reads
+// half of it.
+void writeFile(const QString& path, const QByteArray& contents) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
+        !file.commit())
+        ADD_FAILURE() << "loopback server: cannot write " << path.toStdString() << ": "
+                      << file.errorString().toStdString();
+}
+
+[[noreturn]] void failToStart(const QString& why) {
+    const std::string message =
+        "loopback HTTP server (" TOLVANE_TEST_SERVER_SCRIPT "): " + why.toStdString();
+    ADD_FAILURE() << message;
+    throw std::runtime_error(message);
+}
+
+} // namespace
+
+LoopbackServer::LoopbackServer(quint16 port) {
+    if (!m_dir.isValid())
+        failToStart(QStringLiteral("no temporary folder: ") + m_dir.errorString());
+    writeConfig();
+    clearRequests();
+
+    // Tracebacks of the script go to the test's own output.
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("python3"),
+                    {QStringLiteral(TOLVANE_TEST_SERVER_SCRIPT), QStringLiteral("--port"),
+                     QString::number(port), QStringLiteral("--config"),
+                     m_dir.filePath(QStringLiteral("config.json")), QStringLiteral("--log"),
+                     m_dir.filePath(QStringLiteral("log.txt"))});
+    if (!m_process.waitForStarted(StartTimeoutMs))
+        failToStart(QStringLiteral("python3 did not start: ") + m_process.errorString());
+
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    while (!m_process.canReadLine()) {
+        if (m_process.state() != QProcess::Running || deadline.hasExpired() ||
+            !m_process.waitForReadyRead(
+                static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (m_process.canReadLine())
+                break;
+            m_process.kill();
+            m_process.waitForFinished();
+            failToStart(QStringLiteral("no \"PORT n\" line within 10 s"));
+        }
+    }
+    const QByteArray line = m_process.readLine().trimmed();
+    bool ok = false;
+    const uint announced = line.startsWith("PORT ") ? line.mid(5).toUInt(&ok) : 0;
+    if (!ok || announced == 0 || announced > 65535) {
+        m_process.kill();
+        m_process.waitForFinished();
+        failToStart(QStringLiteral("unexpected first line: ") + QString::fromUtf8(line));
+    }
+    m_port = static_cast<quint16>(announced);
+}
+
+LoopbackServer::~LoopbackServer() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString LoopbackServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void LoopbackServer::setRoute(const QString& path, const Route& route) {
+    auto found = std::find_if(m_routes.begin(), m_routes.end(),
+                              [&](const auto& entry) { return entry.first == path; });
+    if (found != m_routes.end())
+        found->second = route;
+    else
+        m_routes.append({path, route});
+    writeConfig();
+}
+
+void LoopbackServer::setLookup(const QString& code, const QByteArray& answer) {
+    auto found = std::find_if(m_lookups.begin(), m_lookups.end(),
+                              [&](const auto& entry) { return entry.first == code; });
+    if (found != m_lookups.end())
+        found->second = answer;
+    else
+        m_lookups.append({code, answer});
+    writeConfig();
+}
+
+QStringList LoopbackServer::requests() const {
+    QFile log(m_dir.filePath(QStringLiteral("log.txt")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void LoopbackServer::clearRequests() {
+    QFile log(m_dir.filePath(QStringLiteral("log.txt")));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot empty the loopback server's log: "
+                      << log.errorString().toStdString();
+}
+
+void LoopbackServer::writeConfig() {
+    QJsonObject routes;
+    int bodyFiles = 0;
+    for (const auto& [path, route] : std::as_const(m_routes)) {
+        QJsonObject entry{
+            {QStringLiteral("status"), route.status},
+            {QStringLiteral("delay_ms"), route.delayMs},
+            {QStringLiteral("trickle_ms"), route.trickleMs},
+            {QStringLiteral("mode"), modeName(route.mode)},
+        };
+        // Big bodies go to files of their own: the server reads its configuration again for
+        // every request, and megabytes of base64 there would delay every answer.
+        if (route.body.size() > BodyInConfigLimit) {
+            const QString bodyPath = m_dir.filePath(QStringLiteral("body-%1.bin").arg(bodyFiles++));
+            writeFile(bodyPath, route.body);
+            entry.insert(QStringLiteral("body_file"), bodyPath);
+        } else {
+            entry.insert(QStringLiteral("body_base64"), QString::fromLatin1(route.body.toBase64()));
+        }
+        if (!route.contentType.isEmpty())
+            entry.insert(QStringLiteral("content_type"), QString::fromLatin1(route.contentType));
+        if (!route.location.isEmpty())
+            entry.insert(QStringLiteral("location"), QString::fromLatin1(route.location));
+        routes.insert(path, entry);
+    }
+    QJsonObject lookup;
+    for (const auto& [code, answer] : std::as_const(m_lookups))
+        lookup.insert(code, QJsonObject{{QStringLiteral("body_base64"),
+                                         QString::fromLatin1(answer.toBase64())}});
+
+    writeFile(m_dir.filePath(QStringLiteral("config.json")),
+              QJsonDocument(QJsonObject{{QStringLiteral("routes"), routes},
+                                        {QStringLiteral("lookup"), lookup}})
+                  .toJson(QJsonDocument::Compact));
+}
+
+} // namespace tolvane::test

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""A loopback HTTP server for Tolvane's tests, the maker's lookup service included.
+
+    testserver.py --port N --config CONFIG.json --log LOG.txt [--bind 127.0.0.1]
+
+Port 0 takes any free port. Once listening it prints "PORT <n>" on stdout. It ends cleanly
+on SIGTERM and SIGINT.
+
+CONFIG.json is read again for every request, so a test changes the answers by rewriting it;
+while it is missing or unreadable every request gets 404.
+
+    {
+      "routes": {
+        "/W4/": {
+          "status": 200,                  # default 200
+          "body": "text",                 # sent as UTF-8
+          "body_base64": "...",           # raw bytes (GBK text, say); wins over "body"
+          "body_file": "/path",           # raw bytes from a file, for big bodies; wins over both
+          "content_type": "text/html; charset=utf-8",   # no Content-Type header when absent
+          "delay_ms": 0,                  # pause before the status line
+          "trickle_ms": 0,                # send the body one byte at a time, pausing this long
+          "mode": "answer",               # "answer" | "hang" (never answer) | "close" (close
+                                          #   the connection without a word)
+          "location": "..."               # a Location header
+        }
+      },
+      "lookup": {
+        "CODE": "answer text",            # sent encoded in GBK
+        "CODE2": {"body_base64": "..."}   # sent byte for byte
+      }
+    }
+
+A route matches the request path without its query, exactly (as sent, or percent-decoded).
+Unknown paths get 404. GET /union/lip.asp?z=CODE answers 200 with the lookup answer of the
+percent-decoded (UTF-8) CODE, and 200 with an empty body for an unknown code; a route for
+"/union/lip.asp" takes precedence over the lookup table.
+
+LOG.txt gets one line per request, the request target exactly as sent
+("/union/lip.asp?z=%E4%B8%AD"), as soon as the request has been read.
+"""
+
+import argparse
+import base64
+import json
+import signal
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import unquote
+
+LOOKUP_PATH = "/union/lip.asp"
+HANG_LIMIT_S = 60
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    config_path = ""
+    log_path = ""
+    log_lock = threading.Lock()
+
+    def setup(self):
+        super().setup()
+        # Trickled bytes leave one by one instead of waiting for the previous one's ACK.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+    def log_message(self, format, *args):
+        pass
+
+    def do_GET(self):
+        target = self.requestline.split(" ")[1] if " " in self.requestline else self.path
+        with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
+            log.write(target + "\n")
+        self.close_connection = True
+        try:
+            self.answer(target)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def answer(self, target):
+        config = read_config(Handler.config_path)
+        if config is None:
+            return self.send(404, b"")
+        path, _, query = target.partition("?")
+        routes = config.get("routes") or {}
+        route = routes.get(path, routes.get(unquote(path)))
+        if route is None and path == LOOKUP_PATH:
+            return self.send(200, lookup_answer(config.get("lookup") or {}, query))
+        if route is None:
+            return self.send(404, b"")
+
+        mode = route.get("mode", "answer")
+        if mode == "hang":
+            return self.hang()
+        time.sleep(route.get("delay_ms", 0) / 1000)
+        if mode == "close":
+            return
+        if "body_file" in route:
+            with open(route["body_file"], "rb") as f:
+                body = f.read()
+        elif "body_base64" in route:
+            body = base64.b64decode(route["body_base64"])
+        else:
+            body = route.get("body", "").encode("utf-8")
+        self.send(route.get("status", 200), body, route.get("content_type"),
+                  route.get("location"), route.get("trickle_ms", 0))
+
+    def send(self, status, body, content_type=None, location=None, trickle_ms=0):
+        self.send_response(status)
+        if content_type is not None:
+            self.send_header("Content-Type", content_type)
+        if location is not None:
+            self.send_header("Location", location)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if trickle_ms <= 0:
+            self.wfile.write(body)
+            return
+        for i in range(len(body)):
+            time.sleep(trickle_ms / 1000)
+            self.wfile.write(body[i:i + 1])
+
+    def hang(self):
+        # Holds the connection until the client gives up.
+        self.connection.settimeout(1.0)
+        deadline = time.monotonic() + HANG_LIMIT_S
+        while time.monotonic() < deadline:
+            try:
+                if not self.connection.recv(4096):
+                    return
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+
+
+def read_config(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            config = json.load(f)
+        return config if isinstance(config, dict) else None
+    except (OSError, ValueError):
+        return None
+
+
+def lookup_answer(table, query):
+    code = None
+    for pair in query.split("&"):
+        name, equals, value = pair.partition("=")
+        if equals and name == "z":
+            code = unquote(value, encoding="utf-8", errors="replace")
+            break
+    answer = table.get(code) if code is not None else None
+    if isinstance(answer, dict):
+        return base64.b64decode(answer.get("body_base64", ""))
+    if isinstance(answer, str):
+        return answer.encode("gbk", errors="replace")
+    return b""
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Loopback HTTP server for Tolvane's tests")
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--config", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--bind", default="127.0.0.1")
+    args = parser.parse_args()
+
+    Handler.config_path = args.config
+    Handler.log_path = args.log
+    ThreadingHTTPServer.request_queue_size = 64
+    server = ThreadingHTTPServer((args.bind, args.port), Handler)
+    server.daemon_threads = True
+
+    def stop(signum, frame):
+        raise SystemExit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    print(f"PORT {server.server_address[1]}", flush=True)
+    try:
+        server.serve_forever()
+    except SystemExit:
+        pass
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
