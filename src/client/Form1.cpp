@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -181,10 +182,13 @@ void Form1::navigateHome(SystemAddress::Fallback why, const QString& code) {
 
 void Form1::fetchThen(const QString& url, std::function<void(const QString&)> apply) {
     const int generation = m_generation;
-    QtConcurrent::run(fetchPool(), m_fetch, url).then(this, [this, generation, apply](const QString& result) {
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, generation, apply] {
+        watcher->deleteLater();
         if (generation == m_generation && m_loaded)
-            apply(result);
+            apply(watcher->result());
     });
+    watcher->setFuture(QtConcurrent::run(fetchPool(), m_fetch, url));
 }
 
 void Form1::teardown() {

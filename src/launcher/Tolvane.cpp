@@ -86,7 +86,7 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
         {7, "管理软件试用>>>", 9840, 1200, 1935, 255, WindowText, songti(10.5, true), false},
         {-3, "点击圆形按钮正式使用", 9840, 1920, 1935, 255, bgr(0x000040C0), songti(9, false), false},
     };
-    const QCursor hand(QPixmap(QStringLiteral(":/assets/hand-32.png")), 9, 1);
+    const QCursor hand(QPixmap(QStringLiteral(":/assets/hand-32.png")), 10, 0);
     for (const LabelLayout& item : layout) {
         const QString caption = item.index == -2 ? notice : QString::fromUtf8(item.caption);
         auto* label = new LauncherLabel(caption, this);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -57,8 +58,9 @@ protected:
         windows.append(window);
         QSignalSpy started(window, &Form1::startupFinished);
         window->open();
-        if (window->isLoaded())
+        if (window->isLoaded()) {
             EXPECT_TRUE(started.wait(8000)) << "start-up did not finish";
+        }
         return window;
     }
 

@@ -93,8 +93,9 @@ TEST_F(CloseToTray, TransitionTable) {
         case Event::ReloadNo: desktop.messageAnswers.enqueue(Answer::No); window->fileCommand(0); break;
         }
         EXPECT_EQ(stateOf(window), t.to);
-        if (t.to == State::Shown)
+        if (t.to == State::Shown) {
             EXPECT_TRUE(window->isMaximized());
+        }
         if (t.to == State::ShownWithIcon || t.to == State::InTray) {
             EXPECT_TRUE(window->isMinimized());
             EXPECT_EQ(window->TrayData.tip, NotifyIconRecord::fixedTip());

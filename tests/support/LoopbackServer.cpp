@@ -126,7 +126,14 @@ QStringList LoopbackServer::requests() const {
     QFile log(m_dir.filePath(QStringLiteral("log.txt")));
     if (!log.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList targets;
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QString agent = line.section(QLatin1Char('\t'), 1);
+        if (agent == QStringLiteral("Tolvane"))
+            targets << line.section(QLatin1Char('\t'), 0, 0);
+    }
+    return targets;
 }
 
 void LoopbackServer::clearRequests() {

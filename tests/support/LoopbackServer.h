@@ -43,7 +43,8 @@ public:
     // is compared after percent-decoding (UTF-8).
     void setLookup(const QString& code, const QByteArray& answer);
 
-    // Request targets in arrival order, as sent ("/W4/", "/union/lip.asp?z=abc").
+    // Targets of the program's own fetches in arrival order, as sent ("/W4/",
+    // "/union/lip.asp?z=abc"); what a browser asks for is left out.
     QStringList requests() const;
     void clearRequests();
 

@@ -35,8 +35,8 @@ Unknown paths get 404. GET /union/lip.asp?z=CODE answers 200 with the lookup ans
 percent-decoded (UTF-8) CODE, and 200 with an empty body for an unknown code; a route for
 "/union/lip.asp" takes precedence over the lookup table.
 
-LOG.txt gets one line per request, the request target exactly as sent
-("/union/lip.asp?z=%E4%B8%AD"), as soon as the request has been read.
+LOG.txt gets one line per request, as soon as the request has been read: the request target
+exactly as sent ("/union/lip.asp?z=%E4%B8%AD"), a tab, and the client's User-Agent.
 """
 
 import argparse
@@ -71,7 +71,8 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         target = self.requestline.split(" ")[1] if " " in self.requestline else self.path
         with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
-            log.write(target + "\n")
+            agent = (self.headers.get("User-Agent") or "").replace("\t", " ")
+            log.write(target + "\t" + agent + "\n")
         self.close_connection = True
         try:
             self.answer(target)

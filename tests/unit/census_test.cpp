@@ -17,8 +17,9 @@ namespace {
 
 // Copies /bin/sleep to `path`, so a process runs with that program file name.
 std::unique_ptr<QProcess> runCopyOfSleep(const QString& path) {
-    if (!QFile::exists(path))
+    if (!QFile::exists(path)) {
         EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
+    }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto process = std::make_unique<QProcess>();
     process->start(path, {QStringLiteral("30")});

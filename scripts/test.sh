@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Tolvane with its tests, and runs every test: unit, gui
+# (Qt's offscreen platform) and end-to-end (the real program under Xvfb), then the unit
+# tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+# Tests talk to a lookup service on loopback instead of the maker's site.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_WERROR=ON \
+  -DTOLVANE_VENDOR_SITE=http://127.0.0.1:18080 \
+  -DTOLVANE_VENDOR_CATALOGUE_SITE=http://127.0.0.1:18081 \
+  -DTOLVANE_VENDOR_DIRECTORY_SITE=http://127.0.0.1:18082 >/dev/null
+cmake --build build-test -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON \
+  -DTOLVANE_UNIT_TESTS_ONLY=ON -DTOLVANE_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+
+export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
+# The tests use fixed loopback ports (the systems' own), so they run one after the other.
+status=0
+ctest --test-dir build-test --output-on-failure || status=1
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure || status=1
+exit $status

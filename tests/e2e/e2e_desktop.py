@@ -1,0 +1,227 @@
+"""A desktop for end-to-end tests: Xvfb, a window manager (openbox), a notification area
+(trayer), the real Tolvane program in a program folder of its own, and xdotool as the user."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+TEST_SERVER = HERE.parent / "support" / "testserver.py"
+
+
+class Failure(AssertionError):
+    pass
+
+
+def wait_for(what, predicate, timeout=15.0, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise Failure(f"timed out waiting for {what}")
+
+
+class Desktop:
+    """Xvfb + openbox + trayer on a free display number."""
+
+    def __init__(self, tray=True):
+        self.processes = []
+        self.display = self._free_display()
+        self.env = dict(os.environ, DISPLAY=f":{self.display}")
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self._spawn(["Xvfb", f":{self.display}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
+        wait_for("Xvfb", lambda: self.run(["xdpyinfo"], check=False).returncode == 0, timeout=20)
+        self._spawn(["openbox"])
+        wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(["xprop", "-root"]).stdout)
+        if tray:
+            self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                         "--heighttype", "pixel", "--height", "32", "--SetDockType", "true", "--expand", "true"])
+            wait_for("the notification area", lambda: self.window_ids("^panel$", by="class"))
+
+    @staticmethod
+    def _free_display():
+        for number in range(90, 190):
+            if not Path(f"/tmp/.X{number}-lock").exists() and not Path(f"/tmp/.X11-unix/X{number}").exists():
+                return number
+        raise Failure("no free X display")
+
+    def _spawn(self, command, **kwargs):
+        process = subprocess.Popen(command, env=kwargs.pop("env", self.env), stdout=kwargs.pop("stdout", subprocess.DEVNULL),
+                                   stderr=kwargs.pop("stderr", subprocess.DEVNULL), start_new_session=True, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, command, check=True):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise Failure(f"{command} failed: {result.stderr.strip()}")
+        return result
+
+    def window_ids(self, pattern, by="name", visible=False):
+        command = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + [f"--{by}", pattern]
+        return [int(line) for line in self.run(command, check=False).stdout.split()]
+
+    def wait_window(self, title, timeout=20):
+        """The id of a mapped window whose title is exactly `title`."""
+        pattern = "^" + "".join("\\" + c if c in "()[]{}.*+?^$|\\" else c for c in title) + "$"
+        return wait_for(f"window '{title}'", lambda: next(iter(self.window_ids(pattern, visible=True)), None),
+                        timeout=timeout)
+
+    def is_viewable(self, window):
+        return "IsViewable" in self.run(["xwininfo", "-id", str(window)], check=False).stdout
+
+    def net_wm_state(self, window):
+        return self.run(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False).stdout
+
+    def geometry(self, window):
+        values = {}
+        for line in self.run(["xdotool", "getwindowgeometry", "--shell", str(window)]).stdout.split():
+            key, _, value = line.partition("=")
+            values[key] = int(value) if value.lstrip("-").isdigit() else value
+        return values
+
+    def click(self, window, x, y, button=1, repeat=1):
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y)])
+        time.sleep(0.15)
+        self.run(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button)])
+
+    def click_screen(self, x, y, repeat=1):
+        self.run(["xdotool", "mousemove", str(x), str(y)])
+        time.sleep(0.15)
+        self.run(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", "1"])
+
+    def key(self, window, *keys):
+        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        for key in keys:
+            self.run(["xdotool", "key", "--clearmodifiers", key])
+            time.sleep(0.2)
+
+    def type(self, text):
+        self.run(["xdotool", "type", "--delay", "40", text])
+
+    def tray_icons(self):
+        """The icons that trayer holds: windows inside its panel."""
+        panels = self.window_ids("^panel$", by="class")
+        icons = []
+        for panel in panels:
+            tree = self.run(["xwininfo", "-children", "-id", str(panel)], check=False).stdout
+            for line in tree.splitlines():
+                line = line.strip()
+                if line.startswith("0x") and "has no name" not in line:
+                    icon = int(line.split()[0], 16)
+                    if self.is_viewable(icon):
+                        icons.append(icon)
+        return icons
+
+    def screenshot(self, path):
+        self.run(["import", "-window", "root", str(path)], check=False)
+
+    def close(self):
+        for process in reversed(self.processes):
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for process in self.processes:
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+
+
+class TestServer:
+    """tests/support/testserver.py on 127.0.0.1 at a fixed port."""
+
+    def __init__(self, port, routes=None, lookup=None):
+        self.dir = Path(tempfile.mkdtemp(prefix="tolvane-e2e-server-"))
+        self.config = self.dir / "config.json"
+        self.log = self.dir / "requests.log"
+        self.set(routes or {}, lookup or {})
+        self.process = subprocess.Popen(["python3", str(TEST_SERVER), "--port", str(port), "--config", str(self.config),
+                                         "--log", str(self.log)], stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("PORT"):
+            raise Failure(f"test server on port {port} did not start")
+
+    def set(self, routes, lookup=None):
+        import json
+        self.config.write_text(json.dumps({"routes": routes, "lookup": lookup or {}}), encoding="utf-8")
+
+    def requests(self):
+        """Every request target, from the program's fetches and its browser alike."""
+        if not self.log.exists():
+            return []
+        return [line.split("\t")[0] for line in self.log.read_text(encoding="utf-8").splitlines() if line]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=5)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Program:
+    """The real program, copied with its fallback page into a program folder of its own."""
+
+    def __init__(self, desktop, built_program, files=None):
+        self.desktop = desktop
+        self.folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-program-"))
+        built = Path(built_program)
+        shutil.copy2(built, self.folder / built.name)
+        shutil.copy2(built.parent / "index.htm", self.folder / "index.htm")
+        for name, content in (files or {}).items():
+            (self.folder / name).write_bytes(content)
+        env = dict(desktop.env, QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu",
+                   HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
+        (self.folder / "run").mkdir(mode=0o700)
+        self.output = open(self.folder / "program.log", "w")
+        self.process = desktop._spawn([str(self.folder / built.name)], env=env, stdout=self.output,
+                                      stderr=subprocess.STDOUT)
+
+    def file(self, name):
+        path = self.folder / name
+        return path.read_bytes() if path.exists() else None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def log(self):
+        self.output.flush()
+        return (self.folder / "program.log").read_text(errors="replace")
+
+    def close(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait(timeout=5)
+        self.output.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+LAUNCHER = "Kelvra软件Tolvane(著名软件品牌)"
+
+
+def run(test, program_path):
+    """Runs one scenario on a fresh desktop; prints a closing line that ctest shows."""
+    desktop = Desktop()
+    cleanups = []
+    try:
+        test(desktop, program_path, cleanups.append)
+        print(f"PASS {test.__name__}")
+        return 0
+    except Exception as error:  # report every failure the same way
+        shot = Path(tempfile.gettempdir()) / f"tolvane-e2e-{test.__name__}.png"
+        desktop.screenshot(shot)
+        print(f"FAIL {test.__name__}: {error} (screenshot: {shot})")
+        for item in cleanups:
+            if isinstance(item, Program):
+                print("--- program output ---\n" + item.log()[-4000:])
+        return 1
+    finally:
+        for item in reversed(cleanups):
+            item.close()
+        desktop.close()
