@@ -42,7 +42,7 @@ class Desktop:
         if tray:
             self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                          "--heighttype", "pixel", "--height", "32", "--SetDockType", "true", "--expand", "true"])
-            wait_for("the notification area", lambda: self.window_ids("^panel$", by="class"))
+            wait_for("the notification area", self._tray_window)
 
     @staticmethod
     def _free_display():
@@ -87,6 +87,9 @@ class Desktop:
         return values
 
     def click(self, window, x, y, button=1, repeat=1):
+        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        self.run(["xdotool", "windowraise", str(window)], check=False)
+        time.sleep(0.2)
         self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y)])
         time.sleep(0.15)
         self.run(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button)])
@@ -105,18 +108,23 @@ class Desktop:
     def type(self, text):
         self.run(["xdotool", "type", "--delay", "40", text])
 
+    def _tray_window(self):
+        """The panel that trayer puts its icons in."""
+        return next(iter(self.window_ids("^panel$", by="name")), None)
+
     def tray_icons(self):
-        """The icons that trayer holds: windows inside its panel."""
-        panels = self.window_ids("^panel$", by="class")
+        """The icons that trayer holds: the named, mapped windows somewhere inside it."""
+        tray = self._tray_window()
+        if tray is None:
+            return []
         icons = []
-        for panel in panels:
-            tree = self.run(["xwininfo", "-children", "-id", str(panel)], check=False).stdout
-            for line in tree.splitlines():
-                line = line.strip()
-                if line.startswith("0x") and "has no name" not in line:
-                    icon = int(line.split()[0], 16)
-                    if self.is_viewable(icon):
-                        icons.append(icon)
+        tree = self.run(["xwininfo", "-tree", "-id", str(tray)], check=False).stdout
+        for line in tree.splitlines()[1:]:
+            line = line.strip()
+            if line.startswith("0x") and "has no name" not in line:
+                icon = int(line.split()[0], 16)
+                if icon != tray and self.is_viewable(icon):
+                    icons.append(icon)
         return icons
 
     def screenshot(self, path):
