@@ -20,6 +20,8 @@ struct Timings {
     double p95Ms = 0;
 };
 Timings measure(int count, const std::function<void()>& step);
+// Median and 95th percentile of values measured some other way.
+Timings summarize(std::vector<double> values);
 
 // "name: median 0.84 ms, p95 1.20 ms (target: median < 2 ms) met"
 void report(const std::string& name, const Timings& timings, const std::string& target, bool met);

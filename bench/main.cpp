@@ -1,6 +1,6 @@
 #include "Bench.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,12 +32,16 @@ Timings measure(int count, const std::function<void()>& step) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::sort(times.begin(), times.end());
-    if (times.empty())
+    return summarize(std::move(times));
+}
+
+Timings summarize(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    if (values.empty())
         return {};
     const auto at = [&](double fraction) {
-        return times[std::min(times.size() - 1, static_cast<std::size_t>(
-                                                    fraction * static_cast<double>(times.size())))];
+        return values[std::min(values.size() - 1, static_cast<std::size_t>(
+                                                      fraction * static_cast<double>(values.size())))];
     };
     return {at(0.5), at(0.95)};
 }
@@ -52,7 +56,10 @@ void report(const std::string& name, const Timings& timings, const std::string& 
 
 // tolvane_bench [--list] [NAME...]: runs the named benchmarks, all of them without names.
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Windows are measured on Qt's offscreen platform unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     auto& benchmarks = tolvane::bench::registry();
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {

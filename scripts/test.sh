@@ -23,5 +23,5 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 # The tests use fixed loopback ports (the systems' own), so they run one after the other.
 status=0
 ctest --test-dir build-test --output-on-failure || status=1
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure || status=1
+ctest --test-dir build-asan --output-on-failure || status=1
 exit $status

@@ -40,6 +40,7 @@ exactly as sent ("/union/lip.asp?z=%E4%B8%AD"), a tab, and the client's User-Age
 """
 
 import argparse
+import os
 import base64
 import json
 import signal
@@ -180,6 +181,16 @@ def main():
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
+
+    # A test that crashes leaves no server behind to hold its port for the next one.
+    parent = os.getppid()
+
+    def watch_parent():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch_parent, daemon=True).start()
     print(f"PORT {server.server_address[1]}", flush=True)
     try:
         server.serve_forever()
