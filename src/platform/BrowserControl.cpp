@@ -2,10 +2,12 @@
 
 #include "platform/Desktop.h"
 
+#include <QAuthenticator>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QPointer>
+#include <QPrinter>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
@@ -33,7 +35,20 @@ QString dialogTitle(const QUrl& origin) {
 } // namespace
 
 BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent), m_desktop(desktop) {}
+    : QWebEnginePage(profile, parent), m_desktop(desktop) {
+    // A server that asks who the user is (HTTP authentication) gets a login box.
+    connect(this, &QWebEnginePage::authenticationRequired, this, [this](const QUrl& url, QAuthenticator* login) {
+        const QString prompt = tr("服务器 %1 要求登录").arg(url.host()) +
+                               (login->realm().isEmpty() ? QString() : QStringLiteral("\r") + login->realm());
+        const auto credentials = m_desktop.loginBox(QWebEngineView::forPage(this), prompt);
+        if (!credentials) {
+            *login = QAuthenticator(); // a null authenticator cancels the request
+            return;
+        }
+        login->setUser(credentials->user);
+        login->setPassword(credentials->password);
+    });
+}
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
     return m_newWindow ? m_newWindow() : nullptr;
@@ -55,8 +70,10 @@ bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& message, c
 }
 
 BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
-    : QWebEngineView(parent), m_page(new BrowserPage(desktop, sharedProfile(), this)) {
+    : QWebEngineView(parent), m_desktop(desktop), m_page(new BrowserPage(desktop, sharedProfile(), this)) {
     setPage(m_page);
+    connect(m_page, &QWebEnginePage::printRequested, this, &BrowserControl::print);
+    connect(this, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &BrowserControl::WindowClosing);
     connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* download) {
@@ -89,6 +106,18 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     zoomKey(QKeySequence(Qt::CTRL | Qt::Key_Equal), [](qreal f) { return qMin(f + 0.1, 5.0); });
     zoomKey(QKeySequence::ZoomOut, [](qreal f) { return qMax(f - 0.1, 0.25); });
     zoomKey(QKeySequence(Qt::CTRL | Qt::Key_0), [](qreal) { return 1.0; });
+}
+
+BrowserControl::~BrowserControl() = default;
+
+void BrowserControl::print() {
+    if (m_printer)
+        return; // one page at a time
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (m_desktop.printDialog(this, *m_printer))
+        QWebEngineView::print(m_printer.get());
+    else
+        m_printer.reset();
 }
 
 void BrowserControl::Navigate(const QUrl& url) {

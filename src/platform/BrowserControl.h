@@ -5,7 +5,9 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 
+class QPrinter;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
@@ -43,6 +45,7 @@ class BrowserControl final : public QWebEngineView {
 
 public:
     BrowserControl(Desktop& desktop, QWidget* parent);
+    ~BrowserControl() override;
 
     void Navigate(const QUrl& url);
     QUrl lastNavigation() const { return m_lastNavigation; }
@@ -69,7 +72,11 @@ Q_SIGNALS:
     void downloadReported(const QString& message);
 
 private:
+    void print();
+
+    Desktop& m_desktop;
     BrowserPage* m_page = nullptr;
+    std::unique_ptr<QPrinter> m_printer; // while a page is being printed
     QUrl m_lastNavigation;
     bool m_silent = false;
     bool m_resizable = false;

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class QPrinter;
 class QUrl;
 class QWidget;
 
@@ -12,6 +15,11 @@ enum class Buttons { Ok, YesNo };
 enum class BoxIcon { None, Information };
 // The values are those the program's message boxes have always returned.
 enum class Answer { Ok = 1, Yes = 6, No = 7 };
+
+struct Credentials {
+    QString user;
+    QString password;
+};
 
 // A box that was given no title of its own bears this one.
 inline constexpr char ApplicationTitle[] = "Tolvane";
@@ -29,6 +37,11 @@ public:
     // A modal input box: the text entered, or the empty text when cancelled.
     virtual QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                              const QString& defaultAnswer) = 0;
+
+    // A modal login box for a server that asks who the user is; nothing when cancelled.
+    virtual std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) = 0;
+    // The modal print dialog; true when the user chose to print with `printer`.
+    virtual bool printDialog(QWidget* parent, QPrinter& printer) = 0;
 
     // Starts a program from its path and arguments, without a shell and without waiting.
     virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;

@@ -5,9 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -44,6 +51,32 @@ QString QtDesktop::inputBox(QWidget* parent, const QString& prompt, const QStrin
     const QString answer = QInputDialog::getText(parent, title, toDisplayLines(prompt),
                                                  QLineEdit::Normal, defaultAnswer, &accepted);
     return accepted ? answer : QString();
+}
+
+std::optional<Credentials> QtDesktop::loginBox(QWidget* parent, const QString& prompt) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QCoreApplication::translate("QtDesktop", "登录"));
+    auto* form = new QFormLayout(&dialog);
+    auto* text = new QLabel(toDisplayLines(prompt));
+    text->setWordWrap(true);
+    form->addRow(text);
+    auto* user = new QLineEdit;
+    auto* password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(QCoreApplication::translate("QtDesktop", "用户名："), user);
+    form->addRow(QCoreApplication::translate("QtDesktop", "密码："), password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Credentials{user->text(), password->text()};
+}
+
+bool QtDesktop::printDialog(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtDesktop::startProgram(const QString& program, const QStringList& arguments) {

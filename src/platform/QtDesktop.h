@@ -9,6 +9,8 @@ class QtDesktop final : public Desktop {
 public:
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
+    std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
+    bool printDialog(QWidget* parent, QPrinter& printer) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool openUrl(const QUrl& url) override;
     QString environment(const QString& name) const override;

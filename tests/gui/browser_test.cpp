@@ -92,3 +92,38 @@ TEST_F(BrowserHosting, TheBrowserFillsTheClientArea) {
     QTest::qWait(20);
     EXPECT_EQ(window->WebBrowser1->geometry(), window->rect().adjusted(0, window->menuBar()->height(), 0, 0));
 }
+
+TEST_F(BrowserHosting, PagesGetLoginPrintAndDialogBoxes) {
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+    w4->setRoute(QStringLiteral("/W4/"), page("<html><body>W4</body></html>"));
+    auto secret = page("<html><body>secret</body></html>");
+    secret.basicAuth = "clerk:s3cret";
+    w4->setRoute(QStringLiteral("/W4/secret.html"), secret);
+    Form1* window = openWindow(QStringLiteral("W4"));
+    BrowserControl* browser = window->WebBrowser1;
+    ASSERT_TRUE(waitForUrl(browser, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/"))));
+
+    // A page's own boxes reach the user through the desktop.
+    desktop.messageAnswers.enqueue(Answer::Yes);
+    EXPECT_EQ(evaluate(browser, QStringLiteral("confirm('删除这张单据？')")).toBool(), true);
+    desktop.inputAnswers.enqueue(QStringLiteral("42"));
+    EXPECT_EQ(evaluate(browser, QStringLiteral("prompt('数量', '1')")).toString(), QStringLiteral("42"));
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].prompt, QStringLiteral("删除这张单据？"));
+    EXPECT_EQ(desktop.inputs.last().defaultAnswer, QStringLiteral("1"));
+
+    // window.print() opens the print dialog.
+    evaluate(browser, QStringLiteral("window.print(); true"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.printDialogs == 1; }, 8000));
+
+    // A server that asks who the user is gets a login box; the page then loads.
+    desktop.loginAnswers.enqueue(Credentials{QStringLiteral("clerk"), QStringLiteral("s3cret")});
+    browser->Navigate(QUrl(QStringLiteral("http://127.0.0.1:2000/W4/secret.html")));
+    ASSERT_TRUE(waitForUrl(browser, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/secret.html"))));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(browser, QStringLiteral("document.body ? document.body.innerText : ''")).toString() ==
+                     QStringLiteral("secret"); },
+        8000));
+    ASSERT_EQ(desktop.logins.size(), 1);
+    EXPECT_TRUE(desktop.logins[0].contains(QStringLiteral("127.0.0.1")));
+}

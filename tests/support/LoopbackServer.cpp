@@ -166,6 +166,8 @@ void LoopbackServer::writeConfig() {
             entry.insert(QStringLiteral("content_type"), QString::fromLatin1(route.contentType));
         if (!route.location.isEmpty())
             entry.insert(QStringLiteral("location"), QString::fromLatin1(route.location));
+        if (!route.basicAuth.isEmpty())
+            entry.insert(QStringLiteral("basic_auth"), QString::fromUtf8(route.basicAuth));
         routes.insert(path, entry);
     }
     QJsonObject lookup;

@@ -26,6 +26,7 @@ public:
         int trickleMs = 0;       // between single bytes of the body; 0 sends it at once
         Mode mode = Mode::Answer;
         QByteArray location;     // a Location header, for redirects
+        QByteArray basicAuth;    // "user:password": 401 with a Basic challenge until sent
     };
 
     // Port 0 takes any free port.

@@ -7,6 +7,7 @@ namespace tolvane::test {
 ScriptedDesktop::~ScriptedDesktop() {
     EXPECT_TRUE(messageAnswers.isEmpty()) << messageAnswers.size() << " message answer(s) left unused";
     EXPECT_TRUE(inputAnswers.isEmpty()) << inputAnswers.size() << " input answer(s) left unused";
+    EXPECT_TRUE(loginAnswers.isEmpty()) << loginAnswers.size() << " login answer(s) left unused";
 }
 
 Answer ScriptedDesktop::showMessage(QWidget*, const QString& prompt, Buttons buttons, BoxIcon icon,
@@ -29,6 +30,15 @@ QString ScriptedDesktop::inputBox(QWidget*, const QString& prompt, const QString
         return QString();
     }
     return inputAnswers.dequeue();
+}
+
+std::optional<Credentials> ScriptedDesktop::loginBox(QWidget*, const QString& prompt) {
+    logins.append(prompt);
+    if (loginAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected login box: " << prompt.toStdString();
+        return std::nullopt;
+    }
+    return loginAnswers.dequeue();
 }
 
 bool ScriptedDesktop::startProgram(const QString& program, const QStringList& arguments) {

@@ -35,9 +35,13 @@ public:
 
     QQueue<Answer> messageAnswers;
     QQueue<QString> inputAnswers;
+    QQueue<std::optional<Credentials>> loginAnswers;
 
     QList<ShownMessage> messages;
     QList<ShownInput> inputs;
+    QStringList logins;  // the prompts of the login boxes
+    int printDialogs = 0;
+    bool printAnswer = false;
     QList<StartedProgram> started;
     QList<QUrl> opened;
     int endCount = 0;
@@ -51,6 +55,11 @@ public:
 
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
+    std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
+    bool printDialog(QWidget*, QPrinter&) override {
+        ++printDialogs;
+        return printAnswer;
+    }
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool openUrl(const QUrl& url) override;
     QString environment(const QString& name) const override;

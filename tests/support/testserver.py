@@ -21,7 +21,9 @@ while it is missing or unreadable every request gets 404.
           "trickle_ms": 0,                # send the body one byte at a time, pausing this long
           "mode": "answer",               # "answer" | "hang" (never answer) | "close" (close
                                           #   the connection without a word)
-          "location": "..."               # a Location header
+          "location": "...",              # a Location header
+          "basic_auth": "user:password"   # 401 with a Basic challenge until the request
+                                          # carries these credentials
         }
       },
       "lookup": {
@@ -91,6 +93,16 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, lookup_answer(config.get("lookup") or {}, query))
         if route is None:
             return self.send(404, b"")
+
+        if "basic_auth" in route:
+            expected = "Basic " + base64.b64encode(route["basic_auth"].encode("utf-8")).decode("ascii")
+            if self.headers.get("Authorization") != expected:
+                self.send_response(401)
+                self.send_header("WWW-Authenticate", 'Basic realm="Tolvane tests"')
+                self.send_header("Content-Length", "0")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                return
 
         mode = route.get("mode", "answer")
         if mode == "hang":
