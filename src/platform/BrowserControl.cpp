@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -79,7 +78,7 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
             [this](QWebEngineDownloadRequest* download) {
                 if (download->page() != m_page)
                     return;
-                const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+                const QString folder = m_desktop.downloadFolder();
                 QDir().mkpath(folder);
                 download->setDownloadDirectory(folder);
                 download->setDownloadFileName(freeFileName(folder, download->downloadFileName()));

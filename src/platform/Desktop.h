@@ -55,6 +55,8 @@ public:
     // The running program file's name without folder and extension.
     virtual QString programBaseName() const = 0;
 
+    // Where downloads are saved.
+    virtual QString downloadFolder() const = 0;
     // Whether the desktop has a notification area that can hold an icon.
     virtual bool hasNotificationArea() const = 0;
 

@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -91,6 +92,10 @@ QString QtDesktop::programFolder() const { return QCoreApplication::applicationD
 
 QString QtDesktop::programBaseName() const {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString QtDesktop::downloadFolder() const {
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
 bool QtDesktop::hasNotificationArea() const { return QSystemTrayIcon::isSystemTrayAvailable(); }

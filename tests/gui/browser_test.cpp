@@ -127,3 +127,32 @@ TEST_F(BrowserHosting, PagesGetLoginPrintAndDialogBoxes) {
     ASSERT_EQ(desktop.logins.size(), 1);
     EXPECT_TRUE(desktop.logins[0].contains(QStringLiteral("127.0.0.1")));
 }
+
+TEST_F(BrowserHosting, DownloadsAreSavedWithoutOverwriting) {
+    QTemporaryDir downloads;
+    desktop.downloads = downloads.path();
+    QFile existing(downloads.filePath(QStringLiteral("report.csv")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("older");
+    existing.close();
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+    w4->setRoute(QStringLiteral("/W4/"), page("<html><body>W4</body></html>"));
+    LoopbackServer::Route csv;
+    csv.body = "单号,金额\n1,100\n";
+    csv.contentType = "application/octet-stream";
+    w4->setRoute(QStringLiteral("/W4/report.csv"), csv);
+    Form1* window = openWindow(QStringLiteral("W4"));
+    ASSERT_TRUE(waitForUrl(window->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/"))));
+
+    QSignalSpy reported(window->WebBrowser1, &BrowserControl::downloadReported);
+    evaluate(window->WebBrowser1, QStringLiteral("location.href = 'report.csv'; true"));
+    ASSERT_TRUE(reported.wait(10000));
+    const QString saved = downloads.filePath(QStringLiteral("report (1).csv"));
+    EXPECT_TRUE(reported.at(0).at(0).toString().contains(QStringLiteral("report (1).csv")));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), csv.body);
+    QFile older(downloads.filePath(QStringLiteral("report.csv")));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older"));
+}

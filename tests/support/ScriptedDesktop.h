@@ -47,6 +47,7 @@ public:
     int endCount = 0;
 
     QString folder;
+    QString downloads;
     QString baseName = QStringLiteral("tolvane");
     QMap<QString, QString> variables;
     int copies = 1;
@@ -65,6 +66,7 @@ public:
     QString environment(const QString& name) const override;
     QString programFolder() const override { return folder; }
     QString programBaseName() const override { return baseName; }
+    QString downloadFolder() const override { return downloads; }
     bool hasNotificationArea() const override { return notificationArea; }
     int runningCopies() override { return copies; }
     void endProcess() override { ++endCount; }
