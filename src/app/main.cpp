@@ -1,8 +1,32 @@
+#include "client/Form1.h"
 #include "launcher/Tolvane.h"
 #include "platform/QtDesktop.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
+#include <QSessionManager>
+
+namespace {
+
+// Ending the desktop session closes the program's windows as the user would: each client
+// window asks first, then the launcher. A window that stays open keeps the session going.
+void closeForSessionEnd(tolvane::Tolvane& launcher, QSessionManager& manager) {
+    if (!manager.allowsInteraction())
+        return;
+    QList<QPointer<tolvane::Form1>> clients;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* client = qobject_cast<tolvane::Form1*>(widget); client && client->isLoaded())
+            clients.append(client);
+    bool allClosed = true;
+    for (const QPointer<tolvane::Form1>& client : clients)
+        allClosed = (!client || client->close()) && allClosed;
+    if (!allClosed || !launcher.close())
+        manager.cancel();
+    manager.release();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -19,5 +43,7 @@ int main(int argc, char** argv) {
     tolvane::QtDesktop desktop;
     tolvane::Tolvane launcher(desktop);
     launcher.show();
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &launcher,
+                     [&launcher](QSessionManager& manager) { closeForSessionEnd(launcher, manager); });
     return app.exec();
 }
