@@ -211,6 +211,18 @@ class Program:
 
 
 LAUNCHER = "Kelvra软件Tolvane(著名软件品牌)"
+W4_LABEL = (208 + 56, 352 + 52)  # the middle of the W4 label, over its button
+
+
+def start_with_w4_system(desktop, program_path, cleanup, files=None):
+    """A W4 system on 127.0.0.1:2000 and the program with `files` in its folder; returns the
+    system's server, the program and the launcher window."""
+    system = TestServer(2000, {"/W4/": {"status": 200, "body": "<html><body>W4 系统</body></html>",
+                                        "content_type": "text/html; charset=utf-8"}})
+    cleanup(system)
+    program = Program(desktop, program_path, files)
+    cleanup(program)
+    return system, program, desktop.wait_window(LAUNCHER)
 
 
 def run(test, program_path):

@@ -2,19 +2,12 @@
 
 import sys
 
-from e2e_desktop import LAUNCHER, Program, TestServer, run, wait_for
+from e2e_desktop import LAUNCHER, W4_LABEL, run, start_with_w4_system, wait_for
 
 
 def opens_a_system_and_closes_the_program(desktop, program_path, cleanup):
-    system = TestServer(2000, {"/W4/": {"status": 200, "body": "<html><body>W4 系统</body></html>",
-                                        "content_type": "text/html; charset=utf-8"}})
-    cleanup(system)
-    program = Program(desktop, program_path, {"ip-W4.txt": b"127.0.0.1\r\n"})
-    cleanup(program)
-
-    launcher = desktop.wait_window(LAUNCHER)
-    # The W4 label lies over its button at (208, 352), 113 x 105 pixels.
-    desktop.click(launcher, 208 + 56, 352 + 52)
+    system, program, launcher = start_with_w4_system(desktop, program_path, cleanup, {"ip-W4.txt": b"127.0.0.1\r\n"})
+    desktop.click(launcher, *W4_LABEL)
     client = desktop.wait_window("KelvraW4客户端")
     wait_for("the probe of the W4 system", lambda: "/W4/" in system.requests())
     wait_for("the client window to be maximised", lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(client))

@@ -2,17 +2,12 @@
 
 import sys
 
-from e2e_desktop import LAUNCHER, Program, TestServer, run, wait_for
+from e2e_desktop import LAUNCHER, W4_LABEL, run, start_with_w4_system, wait_for
 
 
 def the_entered_address_is_saved_and_shown(desktop, program_path, cleanup):
-    system = TestServer(2000, {"/W4/": {"status": 200, "body": "<html><body>W4</body></html>",
-                                        "content_type": "text/html; charset=utf-8"}})
-    cleanup(system)
-    program = Program(desktop, program_path)  # no address file yet
-    cleanup(program)
-    launcher = desktop.wait_window(LAUNCHER)
-    desktop.click(launcher, 208 + 56, 352 + 52)
+    system, program, launcher = start_with_w4_system(desktop, program_path, cleanup)
+    desktop.click(launcher, *W4_LABEL)
     client = desktop.wait_window("KelvraW4客户端")
     wait_for("the client window to be maximised", lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(client))
     assert "/W4/" not in system.requests()

@@ -3,7 +3,7 @@
 import sys
 import time
 
-from e2e_desktop import LAUNCHER, Program, TestServer, run, wait_for
+from e2e_desktop import W4_LABEL, run, start_with_w4_system, wait_for
 
 CLIENT = "KelvraW4客户端"
 QUESTION = "关闭窗口"
@@ -17,16 +17,11 @@ def send_to_tray(desktop, window):
 
 
 def windows_hide_behind_their_own_icons(desktop, program_path, cleanup):
-    system = TestServer(2000, {"/W4/": {"status": 200, "body": "<html><body>W4</body></html>",
-                                        "content_type": "text/html; charset=utf-8"}})
-    cleanup(system)
-    program = Program(desktop, program_path, {"ip-W4.txt": b"127.0.0.1\r\n"})
-    cleanup(program)
-    launcher = desktop.wait_window(LAUNCHER)
+    system, program, launcher = start_with_w4_system(desktop, program_path, cleanup, {"ip-W4.txt": b"127.0.0.1\r\n"})
 
     windows = []
     for count in range(1, 4):
-        desktop.click(launcher, 208 + 56, 352 + 52)
+        desktop.click(launcher, *W4_LABEL)
         windows.append(wait_for(f"client window {count}",
                                 lambda: next((w for w in desktop.window_ids(f"^{CLIENT}$", visible=True)
                                               if w not in windows), None)))

@@ -38,7 +38,19 @@ LoopbackServer* serverFor(const QString& home, LoopbackServer* w4, LoopbackServe
 
 } // namespace
 
-class Startup : public ClientFixture {};
+class Startup : public ClientFixture {
+protected:
+    // A W4 window whose system takes `delayMs` to answer, opened without waiting for it.
+    Form1* openWithSlowSystem(int delayMs) {
+        writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+        auto slow = page("<html>slow</html>");
+        slow.delayMs = delayMs;
+        w4->setRoute(QStringLiteral("/W4/"), slow);
+        auto* window = new Form1(desktop, QStringLiteral("W4"), &Gethttpstring);
+        windows.append(window);
+        return window;
+    }
+};
 
 TEST_F(Startup, OutcomeTable) {
     const auto ok = page("<html><body>登录</body></html>");
@@ -154,13 +166,7 @@ TEST_F(Startup, AnotherRunningCopyEndsTheProcess) {
 }
 
 TEST_F(Startup, ASlowServerDoesNotHoldUpOtherWindows) {
-    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
-    auto slow = page("<html>slow</html>");
-    slow.delayMs = 400;
-    w4->setRoute(QStringLiteral("/W4/"), slow);
-
-    auto* window = new Form1(desktop, QStringLiteral("W4"), &Gethttpstring);
-    windows.append(window);
+    Form1* window = openWithSlowSystem(400);
     QSignalSpy started(window, &Form1::startupFinished);
     window->open();
     // The window is up at once, and the event loop keeps turning while the server thinks.
@@ -173,12 +179,7 @@ TEST_F(Startup, ASlowServerDoesNotHoldUpOtherWindows) {
 }
 
 TEST_F(Startup, AResultArrivingAfterAReloadIsDropped) {
-    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
-    auto slow = page("<html>slow</html>");
-    slow.delayMs = 300;
-    w4->setRoute(QStringLiteral("/W4/"), slow);
-    auto* window = new Form1(desktop, QStringLiteral("W4"), &Gethttpstring);
-    windows.append(window);
+    Form1* window = openWithSlowSystem(300);
     QSignalSpy started(window, &Form1::startupFinished);
     window->open();
     // Point the file elsewhere and reload before the first probe answers.
