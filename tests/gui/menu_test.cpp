@@ -114,7 +114,7 @@ TEST_F(Menus, AFailedSaveKeepsTheWindowAndTheOldFile) {
     // Even root cannot write into an immutable folder.
     if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder.path()}) != 0)
         GTEST_SKIP() << "this file system cannot make a folder immutable";
-    desktop.inputAnswers.enqueue(QStringLiteral("10.9.9.9"));
+    desktop.inputAnswers.enqueue(QStringLiteral("127.0.0.9"));
     window->serverCommand(0);
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder.path()});
 
