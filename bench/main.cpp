@@ -40,8 +40,9 @@ Timings summarize(std::vector<double> values) {
     if (values.empty())
         return {};
     const auto at = [&](double fraction) {
-        return values[std::min(values.size() - 1, static_cast<std::size_t>(
-                                                      fraction * static_cast<double>(values.size())))];
+        return values[std::min(
+            values.size() - 1,
+            static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
     };
     return {at(0.5), at(0.95)};
 }

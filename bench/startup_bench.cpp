@@ -85,8 +85,10 @@ int runStartup() {
     for (int i = 0; i < 5; ++i)
         runs.push_back(openOne());
     const Timings stall = column(2);
-    report("longest event-loop pause while the system does not answer", stall, "no pause over 50 ms",
-           std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a[2] < b[2]; })->at(2) <= 50.0);
+    report("longest event-loop pause while the system does not answer", stall,
+           "no pause over 50 ms", std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) {
+                                      return a[2] < b[2];
+                                  })->at(2) <= 50.0);
     return 0;
 }
 

@@ -108,12 +108,14 @@ public:
     bool saveBytes(const QByteArray& bytes, const QString& name) {
         const QString path = m_dir.filePath(name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "draw_artwork: cannot write %s\n", qPrintable(path));
             m_ok = false;
             return false;
         }
-        std::printf("wrote %s (%lld bytes)\n", qPrintable(path), static_cast<long long>(bytes.size()));
+        std::printf("wrote %s (%lld bytes)\n", qPrintable(path),
+                    static_cast<long long>(bytes.size()));
         return true;
     }
 
@@ -145,22 +147,29 @@ void drawDiscShadow(QPainter& p, QPointF c, qreal r, qreal spread, QPointF offse
 enum class Pictogram { None, Document, Coin, Shop, Briefcase, Building, People };
 
 struct ProductButton {
-    QString name;     // drawn small in the button's lower part
-    QRectF label;     // the window's transparent text label that lies over the button
+    QString name; // drawn small in the button's lower part
+    QRectF label; // the window's transparent text label that lies over the button
     QColor colour;
     Pictogram pictogram;
-    bool nameBelow;   // too small for the name inside: put it under the circle
+    bool nameBelow; // too small for the name inside: put it under the circle
 };
 
 std::vector<ProductButton> productButtons() {
     return {
-        {QStringLiteral("办公自动化"), QRectF(440, 64, 105, 89), QColor(0x2f, 0x7d, 0xe1), Pictogram::Document, false},
-        {QStringLiteral("财务管理专业版"), QRectF(344, 200, 113, 105), QColor(0xe3, 0x8c, 0x12), Pictogram::Coin, false},
-        {QStringLiteral("财务管理个体版"), QRectF(432, 315, 113, 105), QColor(0xe0, 0x56, 0x48), Pictogram::Shop, false},
-        {QStringLiteral("商务通专业版"), QRectF(208, 352, 113, 105), QColor(0x7f, 0x5a, 0xd6), Pictogram::Briefcase, false},
-        {QStringLiteral("物业管理"), QRectF(592, 300, 113, 105), QColor(0x2a, 0xa0, 0x5e), Pictogram::Building, false},
-        {QStringLiteral("进销存"), QRectF(328, 408, 49, 65), QColor(0xd6, 0x4a, 0x88), Pictogram::None, true},
-        {QStringLiteral("人力资源"), QRectF(536, 128, 89, 81), QColor(0x10, 0x98, 0xab), Pictogram::People, false},
+        {QStringLiteral("办公自动化"), QRectF(440, 64, 105, 89), QColor(0x2f, 0x7d, 0xe1),
+         Pictogram::Document, false},
+        {QStringLiteral("财务管理专业版"), QRectF(344, 200, 113, 105), QColor(0xe3, 0x8c, 0x12),
+         Pictogram::Coin, false},
+        {QStringLiteral("财务管理个体版"), QRectF(432, 315, 113, 105), QColor(0xe0, 0x56, 0x48),
+         Pictogram::Shop, false},
+        {QStringLiteral("商务通专业版"), QRectF(208, 352, 113, 105), QColor(0x7f, 0x5a, 0xd6),
+         Pictogram::Briefcase, false},
+        {QStringLiteral("物业管理"), QRectF(592, 300, 113, 105), QColor(0x2a, 0xa0, 0x5e),
+         Pictogram::Building, false},
+        {QStringLiteral("进销存"), QRectF(328, 408, 49, 65), QColor(0xd6, 0x4a, 0x88),
+         Pictogram::None, true},
+        {QStringLiteral("人力资源"), QRectF(536, 128, 89, 81), QColor(0x10, 0x98, 0xab),
+         Pictogram::People, false},
     };
 }
 
@@ -211,7 +220,8 @@ void drawPictogram(QPainter& p, Pictogram kind, QPointF c, qreal u, const QColor
         awning.lineTo(x + u, y - u * 0.35);
         for (int i = 0; i < 3; ++i) {
             const qreal right = x + u - i * (2 * u / 3);
-            awning.arcTo(QRectF(right - 2 * u / 3, y - u * 0.35 - u / 3, 2 * u / 3, 2 * u / 3), 0, -180);
+            awning.arcTo(QRectF(right - 2 * u / 3, y - u * 0.35 - u / 3, 2 * u / 3, 2 * u / 3), 0,
+                         -180);
         }
         awning.closeSubpath();
         p.drawPath(awning);
@@ -238,7 +248,8 @@ void drawPictogram(QPainter& p, Pictogram kind, QPointF c, qreal u, const QColor
         const qreal w = u * 0.2;
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 2; ++col)
-                p.drawRect(QRectF(x - u * 0.58 + col * u * 0.38, y - u * 0.72 + row * u * 0.5, w, w));
+                p.drawRect(
+                    QRectF(x - u * 0.58 + col * u * 0.38, y - u * 0.72 + row * u * 0.5, w, w));
         p.drawRect(QRectF(x + u * 0.42, y - u * 0.02, w, w));
         p.drawRect(QRectF(x + u * 0.42, y + u * 0.42, w, w));
         break;
@@ -247,12 +258,14 @@ void drawPictogram(QPainter& p, Pictogram kind, QPointF c, qreal u, const QColor
         p.drawEllipse(QPointF(x - u * 0.3, y - u * 0.45), u * 0.38, u * 0.38);
         QPainterPath body;
         body.moveTo(x - u * 1.0, y + u);
-        body.cubicTo(QPointF(x - u * 1.0, y + u * 0.05), QPointF(x + u * 0.4, y + u * 0.05), QPointF(x + u * 0.4, y + u));
+        body.cubicTo(QPointF(x - u * 1.0, y + u * 0.05), QPointF(x + u * 0.4, y + u * 0.05),
+                     QPointF(x + u * 0.4, y + u));
         p.drawPath(body);
         p.drawArc(QRectF(x + u * 0.22, y - u * 0.78, u * 0.64, u * 0.64), 200 * 16, 250 * 16);
         QPainterPath second;
         second.moveTo(x + u * 0.3, y + u * 0.05);
-        second.cubicTo(QPointF(x + u * 0.7, y), QPointF(x + u * 1.05, y + u * 0.3), QPointF(x + u * 1.05, y + u * 0.8));
+        second.cubicTo(QPointF(x + u * 0.7, y), QPointF(x + u * 1.05, y + u * 0.3),
+                       QPointF(x + u * 1.05, y + u * 0.8));
         p.drawPath(second);
         break;
     }
@@ -300,7 +313,8 @@ void drawProductButton(QPainter& p, const ProductButton& b) {
     }
 
     if (b.pictogram != Pictogram::None)
-        drawPictogram(p, b.pictogram, QPointF(c.x(), c.y() - r * 0.54), r * 0.21, mix(base, kWhite, 0.10));
+        drawPictogram(p, b.pictogram, QPointF(c.x(), c.y() - r * 0.54), r * 0.21,
+                      mix(base, kWhite, 0.10));
 
     if (!b.nameBelow) {
         // A name tag across the lower rim.
@@ -309,7 +323,8 @@ void drawProductButton(QPainter& p, const ProductButton& b) {
         const qreal textWidth = fm.horizontalAdvance(b.name);
         const qreal tagHeight = r >= 50 ? 21 : 19;
         const qreal tagWidth = textWidth + tagHeight;
-        const QRectF tag(c.x() - tagWidth / 2.0, c.y() + r * 0.70 - tagHeight / 2.0, tagWidth, tagHeight);
+        const QRectF tag(c.x() - tagWidth / 2.0, c.y() + r * 0.70 - tagHeight / 2.0, tagWidth,
+                         tagHeight);
 
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 40, 60, 40));
@@ -362,7 +377,8 @@ void drawKelvraMark(QPainter& p, const QRectF& box) {
     p.drawEllipse(QPointF(box.left() + s * 0.76, mid), s * 0.085, s * 0.085);
 }
 
-QPainterPath wavePath(qreal width, qreal height, qreal baseY, qreal amplitude, qreal wavelength, qreal phase) {
+QPainterPath wavePath(qreal width, qreal height, qreal baseY, qreal amplitude, qreal wavelength,
+                      qreal phase) {
     QPainterPath path;
     path.moveTo(0, height + 2);
     path.lineTo(0, baseY + amplitude * qSin(phase));
@@ -691,7 +707,8 @@ QPainterPath cloverLeaf(qreal length) {
                  QPointF(-r * 0.2, -length * 0.98));
     leaf.quadTo(QPointF(0, -length * 0.95), QPointF(0, -length * 0.78));
     leaf.quadTo(QPointF(0, -length * 0.95), QPointF(r * 0.2, -length * 0.98));
-    leaf.cubicTo(QPointF(length * 0.62, -length * 1.02), QPointF(length * 0.55, -length * 0.35), QPointF(0, 0));
+    leaf.cubicTo(QPointF(length * 0.62, -length * 1.02), QPointF(length * 0.55, -length * 0.35),
+                 QPointF(0, 0));
     leaf.closeSubpath();
     return leaf;
 }
@@ -717,7 +734,9 @@ QImage drawClover(int size) {
                 ".............S..",
                 "................",
             },
-            {{'D', qRgb(0x1b, 0x6e, 0x2a)}, {'L', qRgb(0x5c, 0xc2, 0x4f)}, {'G', qRgb(0x35, 0xa0, 0x40)},
+            {{'D', qRgb(0x1b, 0x6e, 0x2a)},
+             {'L', qRgb(0x5c, 0xc2, 0x4f)},
+             {'G', qRgb(0x35, 0xa0, 0x40)},
              {'S', qRgb(0x2a, 0x6a, 0x22)}});
     }
     QImage image = transparentImage(size, size);
@@ -751,7 +770,8 @@ QImage drawClover(int size) {
         p.setPen(QPen(dark, outline));
         p.drawPath(cloverLeaf(leafLength));
         if (size >= 32) {
-            p.setPen(QPen(QColor(255, 255, 255, 110), qMax<qreal>(1.0, s * 0.025), Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(QColor(255, 255, 255, 110), qMax<qreal>(1.0, s * 0.025), Qt::SolidLine,
+                          Qt::RoundCap));
             p.drawLine(QPointF(0, -leafLength * 0.12), QPointF(0, -leafLength * 0.66));
         }
         p.restore();
@@ -895,11 +915,15 @@ QImage drawApple(int size) {
     const qreal h = s * 0.34;
     QPainterPath body;
     body.moveTo(c.x(), c.y() - h * 0.78);
-    body.cubicTo(c.x() + w * 0.45, c.y() - h * 1.08, c.x() + w * 1.08, c.y() - h * 0.90, c.x() + w * 1.0, c.y() - h * 0.05);
-    body.cubicTo(c.x() + w * 0.95, c.y() + h * 0.72, c.x() + w * 0.45, c.y() + h * 1.08, c.x() + w * 0.20, c.y() + h * 0.98);
+    body.cubicTo(c.x() + w * 0.45, c.y() - h * 1.08, c.x() + w * 1.08, c.y() - h * 0.90,
+                 c.x() + w * 1.0, c.y() - h * 0.05);
+    body.cubicTo(c.x() + w * 0.95, c.y() + h * 0.72, c.x() + w * 0.45, c.y() + h * 1.08,
+                 c.x() + w * 0.20, c.y() + h * 0.98);
     body.quadTo(c.x(), c.y() + h * 0.90, c.x() - w * 0.20, c.y() + h * 0.98);
-    body.cubicTo(c.x() - w * 0.45, c.y() + h * 1.08, c.x() - w * 0.95, c.y() + h * 0.72, c.x() - w * 1.0, c.y() - h * 0.05);
-    body.cubicTo(c.x() - w * 1.08, c.y() - h * 0.90, c.x() - w * 0.45, c.y() - h * 1.08, c.x(), c.y() - h * 0.78);
+    body.cubicTo(c.x() - w * 0.45, c.y() + h * 1.08, c.x() - w * 0.95, c.y() + h * 0.72,
+                 c.x() - w * 1.0, c.y() - h * 0.05);
+    body.cubicTo(c.x() - w * 1.08, c.y() - h * 0.90, c.x() - w * 0.45, c.y() - h * 1.08, c.x(),
+                 c.y() - h * 0.78);
     body.closeSubpath();
 
     // Stem, under the body so that the body hides its root.
@@ -908,7 +932,8 @@ QImage drawApple(int size) {
         p.setBrush(QColor(0x5a, 0x3a, 0x1a));
         p.drawRect(QRectF(8, 1, 1, 5));
     } else {
-        p.setPen(QPen(QColor(0x5a, 0x3a, 0x1a), qMax<qreal>(1.2, s * 0.045), Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(QColor(0x5a, 0x3a, 0x1a), qMax<qreal>(1.2, s * 0.045), Qt::SolidLine,
+                      Qt::RoundCap));
         p.drawLine(QPointF(c.x(), c.y() - h * 0.72), QPointF(c.x() + s * 0.04, c.y() - h * 1.40));
     }
     QRadialGradient bodyGrad(c + QPointF(-w * 0.35, -h * 0.40), w * 1.5);
@@ -916,7 +941,8 @@ QImage drawApple(int size) {
     bodyGrad.setColorAt(0.55, QColor(0x7c, 0xc8, 0x34));
     bodyGrad.setColorAt(1.0, QColor(0x3d, 0x8c, 0x1d));
     p.setBrush(bodyGrad);
-    p.setPen(size <= 32 ? QPen(QColor(0x2b, 0x5e, 0x12), size <= 16 ? 1.0 : 1.2) : QPen(QColor(0x2b, 0x5e, 0x12), s * 0.012));
+    p.setPen(size <= 32 ? QPen(QColor(0x2b, 0x5e, 0x12), size <= 16 ? 1.0 : 1.2)
+                        : QPen(QColor(0x2b, 0x5e, 0x12), s * 0.012));
     p.drawPath(body);
 
     // Leaf.
@@ -925,7 +951,8 @@ QImage drawApple(int size) {
     leaf.moveTo(leafBase);
     leaf.quadTo(leafBase + QPointF(s * 0.06, -s * 0.16), leafBase + QPointF(s * 0.24, -s * 0.12));
     leaf.quadTo(leafBase + QPointF(s * 0.14, s * 0.04), leafBase);
-    p.setPen(size <= 16 ? QPen(Qt::NoPen) : QPen(QColor(0x1f, 0x5c, 0x16), qMax<qreal>(0.8, s * 0.01)));
+    p.setPen(size <= 16 ? QPen(Qt::NoPen)
+                        : QPen(QColor(0x1f, 0x5c, 0x16), qMax<qreal>(0.8, s * 0.01)));
     p.setBrush(QColor(0x3f, 0xa3, 0x2c));
     p.drawPath(leaf);
 
@@ -987,9 +1014,9 @@ QImage drawHand(int size, QPoint* hotspot) {
     const qreal k = size / 32.0;
     auto sc = [k](qreal v) { return v * k; };
     const std::vector<Capsule> parts = {
-        {QPointF(sc(11), sc(3.2)), QPointF(sc(11), sc(20)), sc(2.2)},    // index finger
-        {QPointF(sc(16), sc(13.2)), QPointF(sc(16), sc(20)), sc(2.2)},   // middle finger
-        {QPointF(sc(21), sc(14.2)), QPointF(sc(21), sc(20)), sc(2.2)},   // ring finger
+        {QPointF(sc(11), sc(3.2)), QPointF(sc(11), sc(20)), sc(2.2)},      // index finger
+        {QPointF(sc(16), sc(13.2)), QPointF(sc(16), sc(20)), sc(2.2)},     // middle finger
+        {QPointF(sc(21), sc(14.2)), QPointF(sc(21), sc(20)), sc(2.2)},     // ring finger
         {QPointF(sc(25.6), sc(16.2)), QPointF(sc(25.6), sc(21)), sc(1.9)}, // little finger
         {QPointF(sc(4.2), sc(17.2)), QPointF(sc(9.5), sc(24)), sc(2.2)},   // thumb
     };
@@ -1098,7 +1125,8 @@ int main(int argc, char** argv) {
     out.save(drawHand(32, &hotspot), QStringLiteral("hand-32.png"));
     out.save(drawHand(16, nullptr), QStringLiteral("hand-16.png"));
     {
-        QByteArray text = QByteArray::number(hotspot.x()) + ' ' + QByteArray::number(hotspot.y()) + '\n';
+        QByteArray text =
+            QByteArray::number(hotspot.x()) + ' ' + QByteArray::number(hotspot.y()) + '\n';
         out.saveBytes(text, QStringLiteral("cursor-hotspot.txt"));
     }
     return out.ok() ? 0 : 1;

@@ -7,10 +7,14 @@ namespace {
 
 const std::array<CatalogueEntry, 4>& entries() {
     static const std::array<CatalogueEntry, 4> table{{
-        {QStringLiteral("W4"), 4, WindowIcon::Own, QStringLiteral("ip-W4.txt"), QStringLiteral(":2000/W4/"), 0},
-        {QStringLiteral("LB"), 1, WindowIcon::Img2, QStringLiteral("ip-lb.txt"), QStringLiteral(":99/LB"), 2},
-        {QStringLiteral("tmfk"), 2, WindowIcon::Img1, QStringLiteral("ip-cg.txt"), QStringLiteral(":88/cw/"), 1},
-        {QStringLiteral("tmfks"), 3, WindowIcon::Img1, QStringLiteral("ip-cg.txt"), QStringLiteral(":99/cw/zzpc/"), 1},
+        {QStringLiteral("W4"), 4, WindowIcon::Own, QStringLiteral("ip-W4.txt"),
+         QStringLiteral(":2000/W4/"), 0},
+        {QStringLiteral("LB"), 1, WindowIcon::Img2, QStringLiteral("ip-lb.txt"),
+         QStringLiteral(":99/LB"), 2},
+        {QStringLiteral("tmfk"), 2, WindowIcon::Img1, QStringLiteral("ip-cg.txt"),
+         QStringLiteral(":88/cw/"), 1},
+        {QStringLiteral("tmfks"), 3, WindowIcon::Img1, QStringLiteral("ip-cg.txt"),
+         QStringLiteral(":99/cw/zzpc/"), 1},
     }};
     return table;
 }
@@ -18,8 +22,8 @@ const std::array<CatalogueEntry, 4>& entries() {
 } // namespace
 
 const CatalogueEntry& SystemCatalogue::defaultEntry() {
-    static const CatalogueEntry fallback{QString(), 0, WindowIcon::Own, QStringLiteral("ip-W4.txt"),
-                                         QStringLiteral(":99/LB"), -1};
+    static const CatalogueEntry fallback{
+        QString(), 0, WindowIcon::Own, QStringLiteral("ip-W4.txt"), QStringLiteral(":99/LB"), -1};
     return fallback;
 }
 

@@ -10,12 +10,12 @@ namespace tolvane {
 enum class WindowIcon { Own, Img1, Img2 };
 
 struct CatalogueEntry {
-    QString key;              // empty for the default entry
-    int launcherLabel;        // index into the launcher's label array L
+    QString key;       // empty for the default entry
+    int launcherLabel; // index into the launcher's label array L
     WindowIcon icon;
-    QString addressFile;      // file name in the program's folder
-    QString addressSuffix;    // follows the server address in the system's web address
-    int serverMenuEntry;      // index into the server-settings menu S, -1 for none
+    QString addressFile;   // file name in the program's folder
+    QString addressSuffix; // follows the server address in the system's web address
+    int serverMenuEntry;   // index into the server-settings menu S, -1 for none
 };
 
 // One entry of the server-settings menu S: its caption and the port its prompt names.

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     tolvane::QtDesktop desktop;
     tolvane::Tolvane launcher(desktop);
     launcher.show();
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &launcher,
-                     [&launcher](QSessionManager& manager) { closeForSessionEnd(launcher, manager); });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &launcher,
+        [&launcher](QSessionManager& manager) { closeForSessionEnd(launcher, manager); });
     return app.exec();
 }

@@ -30,7 +30,8 @@ QString runningCopyMessage() {
 }
 
 QString closeQuestion() {
-    return QStringLiteral("是否完全关闭该程序。选择否将最小化该程序，仍然可以接收信息，\r\r双击图标可恢复窗口。");
+    return QStringLiteral(
+        "是否完全关闭该程序。选择否将最小化该程序，仍然可以接收信息，\r\r双击图标可恢复窗口。");
 }
 
 QString serverPrompt(quint16 port) {
@@ -62,8 +63,8 @@ QThreadPool* fetchPool() {
 } // namespace
 
 Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
-    : m_desktop(desktop), m_key(systemKey), m_fetch(fetch ? std::move(fetch) : Fetcher(&Gethttpstring)),
-      m_tray(new TrayIcon(this)) {
+    : m_desktop(desktop), m_key(systemKey),
+      m_fetch(fetch ? std::move(fetch) : Fetcher(&Gethttpstring)), m_tray(new TrayIcon(this)) {
     setWindowTitle(DesignCaption);
     setWindowIcon(iconPicture(WindowIcon::Own));
     resize(1024, 720);
@@ -73,11 +74,14 @@ Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
 
 Form1::~Form1() = default;
 
-bool Form1::isInTray() const { return m_tray->isShown(); }
+bool Form1::isInTray() const {
+    return m_tray->isShown();
+}
 
 void Form1::buildMenus() {
     QMenu* FF = menuBar()->addMenu(QStringLiteral("文件(F)"));
-    const QString fileCaptions[] = {QStringLiteral("重新开始"), QStringLiteral("试用登录"), QStringLiteral("关闭")};
+    const QString fileCaptions[] = {QStringLiteral("重新开始"), QStringLiteral("试用登录"),
+                                    QStringLiteral("关闭")};
     for (int i = 0; i < 3; ++i) {
         m_fileItems[i] = FF->addAction(fileCaptions[i]);
         connect(m_fileItems[i], &QAction::triggered, this, [this, i] { fileCommand(i); });
@@ -123,8 +127,9 @@ bool Form1::load() {
     WebBrowser1->setSilent(true);
     WebBrowser1->setNewWindowHandler([this] { return openWindowForPage(); });
     // Closing from inside the page's own signal would pull the page from under it.
-    connect(WebBrowser1, &BrowserControl::WindowClosing, this, [this] { QTimer::singleShot(0, this, &QWidget::close); },
-            Qt::QueuedConnection);
+    connect(
+        WebBrowser1, &BrowserControl::WindowClosing, this,
+        [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::QueuedConnection);
     connect(WebBrowser1, &BrowserControl::downloadReported, this, &Form1::showNote);
     m_loaded = true;
 
@@ -150,22 +155,24 @@ bool Form1::load() {
 
 void Form1::resolveShortCode() {
     const QString code = z;
-    fetchThen(SystemAddress::lookupAddress(QString::fromUtf8(VendorSite), code), [this, code](const QString& answer) {
-        const auto address = SystemAddress::acceptLookupAnswer(answer);
-        if (!address) {
-            // A failed lookup leaves z as it was and probes nothing.
-            home = SystemAddress::composeHome(z, m_entry->addressSuffix);
-            navigateHome(SystemAddress::Fallback::LookupFailed, code);
-            return;
-        }
-        z = *address;
-        probeHome();
-    });
+    fetchThen(SystemAddress::lookupAddress(QString::fromUtf8(VendorSite), code),
+              [this, code](const QString& answer) {
+                  const auto address = SystemAddress::acceptLookupAnswer(answer);
+                  if (!address) {
+                      // A failed lookup leaves z as it was and probes nothing.
+                      home = SystemAddress::composeHome(z, m_entry->addressSuffix);
+                      navigateHome(SystemAddress::Fallback::LookupFailed, code);
+                      return;
+                  }
+                  z = *address;
+                  probeHome();
+              });
 }
 
 void Form1::probeHome() {
     home = SystemAddress::composeHome(z, m_entry->addressSuffix);
-    fetchThen(home, [this](const QString& result) { navigateHome(SystemAddress::judgeProbe(result)); });
+    fetchThen(home,
+              [this](const QString& result) { navigateHome(SystemAddress::judgeProbe(result)); });
 }
 
 void Form1::navigateHome(SystemAddress::Fallback why, const QString& code) {
@@ -175,7 +182,8 @@ void Form1::navigateHome(SystemAddress::Fallback why, const QString& code) {
     } else if (why == SystemAddress::Fallback::None) {
         WebBrowser1->Navigate(QUrl(home));
     } else {
-        WebBrowser1->Navigate(SystemAddress::fallbackUrl(m_desktop.programFolder(), home, why, code));
+        WebBrowser1->Navigate(
+            SystemAddress::fallbackUrl(m_desktop.programFolder(), home, why, code));
     }
     Q_EMIT startupFinished();
 }
@@ -234,8 +242,8 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 bool Form1::confirmUnload() {
-    if (m_desktop.messageBox(this, closeQuestion(), Buttons::YesNo, BoxIcon::None, QStringLiteral("关闭窗口")) ==
-        Answer::Yes)
+    if (m_desktop.messageBox(this, closeQuestion(), Buttons::YesNo, BoxIcon::None,
+                             QStringLiteral("关闭窗口")) == Answer::Yes)
         return true;
     goToTray();
     return false;
@@ -278,26 +286,33 @@ QWebEnginePage* Form1::openWindowForPage() {
 
 void Form1::fileCommand(int index) {
     switch (index) {
-    case 0: reload(); break;
+    case 0:
+        reload();
+        break;
     case 1:
         if (WebBrowser1)
             WebBrowser1->Navigate(QUrl(QString::fromUtf8(VendorSite) + QStringLiteral("/app.asp")));
         break;
-    case 2: m_desktop.endProcess(); break;
-    default: break;
+    case 2:
+        m_desktop.endProcess();
+        break;
+    default:
+        break;
     }
 }
 
 void Form1::serverCommand(int index) {
     if (index < 0 || index > 2)
         return;
-    const QString answer = m_desktop.inputBox(this, serverPrompt(SystemCatalogue::serverMenu()[index].port),
-                                              QStringLiteral("192.168.0.10"), z);
+    const QString answer =
+        m_desktop.inputBox(this, serverPrompt(SystemCatalogue::serverMenu()[index].port),
+                           QStringLiteral("192.168.0.10"), z);
     if (!answer.isEmpty()) {
         const FileResult written = TextFile::writeLine(pathZ, answer);
         if (!written.ok) {
             // Keep the window as it is, so that nothing the user typed is lost with a reload.
-            m_desktop.messageBox(this, written.error + QStringLiteral("\r\r地址没有保存，窗口保持原样。"),
+            m_desktop.messageBox(this,
+                                 written.error + QStringLiteral("\r\r地址没有保存，窗口保持原样。"),
                                  Buttons::Ok, BoxIcon::Information, QStringLiteral("服务器设置"));
             return;
         }
@@ -313,7 +328,8 @@ void Form1::networkCommand(int index) {
 }
 
 void Form1::aboutCommand() {
-    m_desktop.messageBox(this, QStringLiteral("W4、LB与财管系统由Kelvra软件开发，版权归Kelvra软件所有。"),
+    m_desktop.messageBox(this,
+                         QStringLiteral("W4、LB与财管系统由Kelvra软件开发，版权归Kelvra软件所有。"),
                          Buttons::Ok, BoxIcon::Information, QStringLiteral("W4系统"));
 }
 

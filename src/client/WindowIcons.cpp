@@ -17,9 +17,12 @@ QIcon iconPicture(WindowIcon which) {
     static const QIcon img1 = fromSizes(QStringLiteral("cai"), {16, 24, 32, 48});
     static const QIcon img2 = fromSizes(QStringLiteral("apple"), {16, 32, 48, 256});
     switch (which) {
-    case WindowIcon::Img1: return img1;
-    case WindowIcon::Img2: return img2;
-    case WindowIcon::Own: break;
+    case WindowIcon::Img1:
+        return img1;
+    case WindowIcon::Img2:
+        return img2;
+    case WindowIcon::Own:
+        break;
     }
     return own;
 }

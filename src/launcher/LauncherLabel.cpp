@@ -17,7 +17,9 @@ void LauncherLabel::setForeColor(const QColor& color) {
     setPalette(colors);
 }
 
-QColor LauncherLabel::foreColor() const { return palette().color(QPalette::WindowText); }
+QColor LauncherLabel::foreColor() const {
+    return palette().color(QPalette::WindowText);
+}
 
 void LauncherLabel::mousePressEvent(QMouseEvent* event) {
     event->accept();

@@ -18,7 +18,9 @@ namespace {
 constexpr int TwipsPerPixel = 15;
 
 // A colour given as 0x00BBGGRR.
-QColor bgr(quint32 value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+QColor bgr(quint32 value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
 
 QFont songti(qreal points, bool bold) {
     QFont font(QStringLiteral("宋体"));
@@ -44,8 +46,9 @@ struct LabelLayout {
 };
 
 void installFontSubstitutes() {
-    QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-                                                        QStringLiteral("Noto Serif CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                                QStringLiteral("Noto Serif CJK SC")});
     QFont::insertSubstitutions(QStringLiteral("Calibri"), {QStringLiteral("Carlito")});
 }
 
@@ -57,8 +60,9 @@ const QColor InactiveBorder = QColor(0x8C, 0x96, 0xA0);
 Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
     installFontSubstitutes();
     setWindowTitle(QStringLiteral("Kelvra软件Tolvane(著名软件品牌)"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(12000 / TwipsPerPixel, 8265 / TwipsPerPixel);
     QPalette colors = palette();
     colors.setColor(QPalette::Window, bgr(0x00FFFFC0));
@@ -84,14 +88,15 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
         {6, "Qv", 4920, 6120, 735, 975, bgr(0x000040C0), calibriBold(), true},
         {0, "更多管理软件>>>", 9840, 720, 1935, 255, WindowText, songti(10.5, true), false},
         {7, "管理软件试用>>>", 9840, 1200, 1935, 255, WindowText, songti(10.5, true), false},
-        {-3, "点击圆形按钮正式使用", 9840, 1920, 1935, 255, bgr(0x000040C0), songti(9, false), false},
+        {-3, "点击圆形按钮正式使用", 9840, 1920, 1935, 255, bgr(0x000040C0), songti(9, false),
+         false},
     };
     const QCursor hand(QPixmap(QStringLiteral(":/assets/hand-32.png")), 10, 0);
     for (const LabelLayout& item : layout) {
         const QString caption = item.index == -2 ? notice : QString::fromUtf8(item.caption);
         auto* label = new LauncherLabel(caption, this);
-        label->setGeometry(item.left / TwipsPerPixel, item.top / TwipsPerPixel, item.width / TwipsPerPixel,
-                           item.height / TwipsPerPixel);
+        label->setGeometry(item.left / TwipsPerPixel, item.top / TwipsPerPixel,
+                           item.width / TwipsPerPixel, item.height / TwipsPerPixel);
         label->setFont(item.font);
         label->setForeColor(item.color);
         label->setAlignment(item.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -124,18 +129,26 @@ void Tolvane::highlight(int index) {
 
 void Tolvane::dispatch(int index) {
     switch (index) {
-    case 5: m_desktop.startProgram(ProductPaths::propertyProgram(), {}); return;
-    case 6:
-        m_desktop.startProgram(ProductPaths::inventoryProgram(m_desktop.environment(QStringLiteral("ProgramFiles"))),
-                               {});
+    case 5:
+        m_desktop.startProgram(ProductPaths::propertyProgram(), {});
         return;
-    case 0: case 1: case 2: case 3: case 4: {
+    case 6:
+        m_desktop.startProgram(
+            ProductPaths::inventoryProgram(m_desktop.environment(QStringLiteral("ProgramFiles"))),
+            {});
+        return;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
         P.choose(m_labels.value(index)->text());
         auto* window = new Form1(m_desktop, P.key());
         window->open();
         return;
     }
-    default: return; // 7 and 11 open nothing
+    default:
+        return; // 7 and 11 open nothing
     }
 }
 
@@ -148,12 +161,13 @@ void Tolvane::startBrowserShell() {
 }
 
 void Tolvane::closeEvent(QCloseEvent* event) {
-    const QString notice =
-        QStringLiteral("本软件适合各类企事业单位会计和经营者使用，个体或店铺管理员推荐使用个体版，公司和单位使用专业版。"
-                       "软件具有专业、易用、友好的特点。详细访问：") +
-        QString::fromUtf8(VendorSite) + QLatin1Char('\r') + QStringLiteral("点击 [是(Y)] 立即关闭。");
-    if (m_desktop.messageBox(this, notice, Buttons::YesNo, BoxIcon::None, windowTitle() + QStringLiteral(" 告示")) !=
-        Answer::Yes) {
+    const QString notice = QStringLiteral("本软件适合各类企事业单位会计和经营者使用，个体或店铺管理"
+                                          "员推荐使用个体版，公司和单位使用专业版。"
+                                          "软件具有专业、易用、友好的特点。详细访问：") +
+                           QString::fromUtf8(VendorSite) + QLatin1Char('\r') +
+                           QStringLiteral("点击 [是(Y)] 立即关闭。");
+    if (m_desktop.messageBox(this, notice, Buttons::YesNo, BoxIcon::None,
+                             windowTitle() + QStringLiteral(" 告示")) != Answer::Yes) {
         event->ignore();
         return;
     }

@@ -15,7 +15,9 @@ QTextCodec* ansiCodec() {
 
 } // namespace
 
-QString AnsiCodec::decode(const QByteArray& bytes) { return ansiCodec()->toUnicode(bytes); }
+QString AnsiCodec::decode(const QByteArray& bytes) {
+    return ansiCodec()->toUnicode(bytes);
+}
 
 QString AnsiCodec::decode(const QByteArray& bytes, const QByteArray& charset) {
     QTextCodec* codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset.trimmed());

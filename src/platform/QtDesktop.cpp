@@ -84,11 +84,17 @@ bool QtDesktop::startProgram(const QString& program, const QStringList& argument
     return QProcess::startDetached(program, arguments);
 }
 
-bool QtDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool QtDesktop::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
-QString QtDesktop::environment(const QString& name) const { return qEnvironmentVariable(name.toUtf8().constData()); }
+QString QtDesktop::environment(const QString& name) const {
+    return qEnvironmentVariable(name.toUtf8().constData());
+}
 
-QString QtDesktop::programFolder() const { return QCoreApplication::applicationDirPath(); }
+QString QtDesktop::programFolder() const {
+    return QCoreApplication::applicationDirPath();
+}
 
 QString QtDesktop::programBaseName() const {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -98,7 +104,9 @@ QString QtDesktop::downloadFolder() const {
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
-bool QtDesktop::hasNotificationArea() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtDesktop::hasNotificationArea() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 int QtDesktop::runningCopies() {
     const QString programFile = QFileInfo(QCoreApplication::applicationFilePath()).fileName();

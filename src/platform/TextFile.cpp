@@ -44,8 +44,8 @@ FileResult TextFile::readFirstLine(const QString& path) {
 FileResult TextFile::writeLine(const QString& path, const QString& text) {
     const auto encoded = AnsiCodec::encode(text);
     if (!encoded)
-        return failure(path, QCoreApplication::translate(
-                                 "TextFile", "地址中含有本机字符集 (%1) 无法保存的字符")
+        return failure(path, QCoreApplication::translate("TextFile",
+                                                         "地址中含有本机字符集 (%1) 无法保存的字符")
                                  .arg(QString::fromLatin1(AnsiCodec::codePageName())));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -15,7 +15,9 @@ QSet<TrayIcon*>& shownIcons() {
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
 
-TrayIcon::~TrayIcon() { remove(); }
+TrayIcon::~TrayIcon() {
+    remove();
+}
 
 void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
     if (m_shown)
@@ -23,10 +25,11 @@ void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
     m_icon = new QSystemTrayIcon(icon, this);
     m_icon->setToolTip(tip);
     m_icon->setContextMenu(contextMenu);
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            Q_EMIT doubleClicked();
-    });
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    Q_EMIT doubleClicked();
+            });
     m_icon->show();
     m_shown = true;
     shownIcons().insert(this);

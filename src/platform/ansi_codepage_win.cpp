@@ -4,6 +4,8 @@
 
 namespace tolvane {
 
-QByteArray AnsiCodec::codePageName() { return QByteArrayLiteral("CP") + QByteArray::number(GetACP()); }
+QByteArray AnsiCodec::codePageName() {
+    return QByteArrayLiteral("CP") + QByteArray::number(GetACP());
+}
 
 } // namespace tolvane

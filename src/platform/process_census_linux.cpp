@@ -65,6 +65,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ProcessCensus> ProcessCensus::create() { return std::make_unique<ProcProcessCensus>(); }
+std::unique_ptr<ProcessCensus> ProcessCensus::create() {
+    return std::make_unique<ProcProcessCensus>();
+}
 
 } // namespace tolvane

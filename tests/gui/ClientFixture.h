@@ -28,7 +28,8 @@ protected:
         desktop.folder = folder.path();
         const QUrl vendor(QString::fromUtf8(VendorSite));
         if (vendor.host() != QStringLiteral("127.0.0.1"))
-            GTEST_SKIP() << "built for the maker's real site; configure with -DTOLVANE_VENDOR_SITE=http://127.0.0.1:18080";
+            GTEST_SKIP() << "built for the maker's real site; configure with "
+                            "-DTOLVANE_VENDOR_SITE=http://127.0.0.1:18080";
         lookup = std::make_unique<LoopbackServer>(static_cast<quint16>(vendor.port(80)));
         w4 = std::make_unique<LoopbackServer>(2000);
         port88 = std::make_unique<LoopbackServer>(88);
@@ -68,7 +69,6 @@ protected:
         QSignalSpy started(window, &Form1::startupFinished);
         return started.wait(8000);
     }
-
 
     QTemporaryDir folder;
     ScriptedDesktop desktop;

@@ -22,7 +22,8 @@ QVariant evaluate(BrowserControl* browser, const QString& script) {
 }
 
 bool waitForUrl(BrowserControl* browser, const QUrl& url) {
-    return QTest::qWaitFor([&] { return browser->url() == url && !browser->page()->isLoading(); }, 10000);
+    return QTest::qWaitFor([&] { return browser->url() == url && !browser->page()->isLoading(); },
+                           10000);
 }
 
 } // namespace
@@ -40,12 +41,14 @@ TEST_F(BrowserHosting, APageOpensAndClosesClientWindows) {
     const QList<QWidget*> before = QApplication::topLevelWidgets();
     evaluate(opener->WebBrowser1, QStringLiteral("window.open('popup.html', '_blank'); true"));
     Form1* popup = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<Form1*>(widget); window && !before.contains(widget))
-                popup = window;
-        return popup != nullptr;
-    }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<Form1*>(widget); window && !before.contains(widget))
+                    popup = window;
+            return popup != nullptr;
+        },
+        8000));
     windows.append(popup);
 
     // A window for the opener's system, in the normal state, showing the requested page,
@@ -56,21 +59,26 @@ TEST_F(BrowserHosting, APageOpensAndClosesClientWindows) {
     EXPECT_FALSE(popup->isMaximized());
     EXPECT_FALSE(popup->isMinimized());
     EXPECT_TRUE(opener->WebBrowser1->resizable());
-    ASSERT_TRUE(waitForUrl(popup->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/popup.html"))));
-    EXPECT_EQ(evaluate(popup->WebBrowser1, QStringLiteral("window.opener !== null")).toBool(), true);
+    ASSERT_TRUE(waitForUrl(popup->WebBrowser1,
+                           QUrl(QStringLiteral("http://127.0.0.1:2000/W4/popup.html"))));
+    EXPECT_EQ(evaluate(popup->WebBrowser1, QStringLiteral("window.opener !== null")).toBool(),
+              true);
     // Its own start-up ran and found the system, but the page decides what it shows.
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->home == home.toString(); }, 8000));
     QTest::qWait(300);
-    EXPECT_EQ(popup->WebBrowser1->url(), QUrl(QStringLiteral("http://127.0.0.1:2000/W4/popup.html")));
+    EXPECT_EQ(popup->WebBrowser1->url(),
+              QUrl(QStringLiteral("http://127.0.0.1:2000/W4/popup.html")));
 
     // The popup's page closes its window: through the confirmation, and only that window.
     desktop.messageAnswers.enqueue(Answer::Yes);
     QPointer<Form1> closing(popup);
     evaluate(popup->WebBrowser1, QStringLiteral("window.close(); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return closing.isNull();
-    }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return closing.isNull();
+        },
+        8000));
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("关闭窗口"));
     EXPECT_TRUE(opener->isLoaded());
@@ -90,7 +98,8 @@ TEST_F(BrowserHosting, TheBrowserFillsTheClientArea) {
     }
     window->showMaximized();
     QTest::qWait(20);
-    EXPECT_EQ(window->WebBrowser1->geometry(), window->rect().adjusted(0, window->menuBar()->height(), 0, 0));
+    EXPECT_EQ(window->WebBrowser1->geometry(),
+              window->rect().adjusted(0, window->menuBar()->height(), 0, 0));
 }
 
 TEST_F(BrowserHosting, PagesGetLoginPrintAndDialogBoxes) {
@@ -107,7 +116,8 @@ TEST_F(BrowserHosting, PagesGetLoginPrintAndDialogBoxes) {
     desktop.messageAnswers.enqueue(Answer::Yes);
     EXPECT_EQ(evaluate(browser, QStringLiteral("confirm('删除这张单据？')")).toBool(), true);
     desktop.inputAnswers.enqueue(QStringLiteral("42"));
-    EXPECT_EQ(evaluate(browser, QStringLiteral("prompt('数量', '1')")).toString(), QStringLiteral("42"));
+    EXPECT_EQ(evaluate(browser, QStringLiteral("prompt('数量', '1')")).toString(),
+              QStringLiteral("42"));
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].prompt, QStringLiteral("删除这张单据？"));
     EXPECT_EQ(desktop.inputs.last().defaultAnswer, QStringLiteral("1"));
@@ -121,8 +131,10 @@ TEST_F(BrowserHosting, PagesGetLoginPrintAndDialogBoxes) {
     browser->Navigate(QUrl(QStringLiteral("http://127.0.0.1:2000/W4/secret.html")));
     ASSERT_TRUE(waitForUrl(browser, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/secret.html"))));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate(browser, QStringLiteral("document.body ? document.body.innerText : ''")).toString() ==
-                     QStringLiteral("secret"); },
+        [&] {
+            return evaluate(browser, QStringLiteral("document.body ? document.body.innerText : ''"))
+                       .toString() == QStringLiteral("secret");
+        },
         8000));
     ASSERT_EQ(desktop.logins.size(), 1);
     EXPECT_TRUE(desktop.logins[0].contains(QStringLiteral("127.0.0.1")));

@@ -47,16 +47,16 @@ LauncherLabel* pressAt(Tolvane& launcher, QPoint point, Qt::MouseButton button) 
     return label;
 }
 
-QPoint centreOf(QWidget* label) { return label->geometry().center(); }
+QPoint centreOf(QWidget* label) {
+    return label->geometry().center();
+}
 
 } // namespace
 
 class Launcher : public ::testing::Test {
 protected:
     void SetUp() override { desktop.folder = folder.path(); }
-    void TearDown() override {
-        qDeleteAll(clientWindows());
-    }
+    void TearDown() override { qDeleteAll(clientWindows()); }
 
     QTemporaryDir folder;
     ScriptedDesktop desktop;
@@ -125,7 +125,8 @@ TEST_F(Launcher, PressMarksTheLabelOnTopRed) {
         if (p.red >= 0)
             lastRed = p.red;
         for (int member : Members)
-            EXPECT_EQ(launcher.L(member)->foreColor(), member == lastRed ? QColor(255, 0, 0) : QColor(Qt::black))
+            EXPECT_EQ(launcher.L(member)->foreColor(),
+                      member == lastRed ? QColor(255, 0, 0) : QColor(Qt::black))
                 << "member " << member;
         EXPECT_EQ(launcher.L1()->foreColor(), QColor(Qt::black));
         EXPECT_EQ(launcher.L2()->foreColor(), QColor(192, 64, 0));
@@ -154,7 +155,8 @@ TEST_F(Launcher, LabelDispatch) {
         ASSERT_EQ(windows.size(), before + 1);
         bool found = false;
         for (Form1* window : windows)
-            found = found || (window->windowTitle() == QStringLiteral("Kelvra") + caption + QStringLiteral("客户端") &&
+            found = found || (window->windowTitle() ==
+                                  QStringLiteral("Kelvra") + caption + QStringLiteral("客户端") &&
                               window->systemKey() == caption);
         EXPECT_TRUE(found);
     }
@@ -170,7 +172,8 @@ TEST_F(Launcher, LabelDispatch) {
     clickAt(launcher, centreOf(launcher.L(11)));
     ASSERT_EQ(desktop.started.size(), 3);
     EXPECT_EQ(desktop.started[0].program, ProductPaths::propertyProgram());
-    EXPECT_EQ(desktop.started[1].program, ProductPaths::inventoryProgram(QStringLiteral("/opt/programs")));
+    EXPECT_EQ(desktop.started[1].program,
+              ProductPaths::inventoryProgram(QStringLiteral("/opt/programs")));
     EXPECT_EQ(desktop.started[2].program, ProductPaths::inventoryProgram(QString()));
     EXPECT_EQ(clientWindows().size(), 6);
     EXPECT_EQ(launcher.P.key(), QStringLiteral("tmfk"));
@@ -212,7 +215,8 @@ TEST_F(Launcher, CloseAsksAndEndsTheProgramOnYes) {
     ASSERT_EQ(desktop.messages.size(), 2);
     EXPECT_EQ(desktop.messages[1].title, QStringLiteral("Kelvra软件Tolvane(著名软件品牌) 告示"));
     EXPECT_EQ(desktop.messages[1].prompt,
-              QStringLiteral("本软件适合各类企事业单位会计和经营者使用，个体或店铺管理员推荐使用个体版，公司和单位使用专业版。"
+              QStringLiteral("本软件适合各类企事业单位会计和经营者使用，个体或店铺管理员推荐使用个"
+                             "体版，公司和单位使用专业版。"
                              "软件具有专业、易用、友好的特点。详细访问：") +
                   QString::fromUtf8(VendorSite) + QStringLiteral("\r点击 [是(Y)] 立即关闭。"));
     EXPECT_EQ(desktop.messages[1].buttons, Buttons::YesNo);

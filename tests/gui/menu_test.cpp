@@ -14,16 +14,18 @@ TEST_F(Menus, MenuBarInOrderWithPlainCaptions) {
     QStringList titles;
     for (QAction* menu : window->menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("文件(F)"), QStringLiteral("服务器设置"), QStringLiteral("网络(E)"),
-                                   QStringLiteral("帮助(H)")}));
-    const QStringList items{window->fileItem(0)->text(), window->fileItem(1)->text(), window->fileItem(2)->text(),
-                            window->serverItem(0)->text(), window->serverItem(1)->text(),
-                            window->serverItem(2)->text(), window->networkItem(0)->text(),
-                            window->networkItem(1)->text(), window->aboutItem()->text()};
-    EXPECT_EQ(items, (QStringList{QStringLiteral("重新开始"), QStringLiteral("试用登录"), QStringLiteral("关闭"),
-                                  QStringLiteral("KelvraBizmo服务器"), QStringLiteral("Kelvra财管服务器"),
-                                  QStringLiteral("KelvraLB服务器"), QStringLiteral("更多软件"), QStringLiteral("网址大全"),
-                                  QStringLiteral("关于我们")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("文件(F)"), QStringLiteral("服务器设置"),
+                                   QStringLiteral("网络(E)"), QStringLiteral("帮助(H)")}));
+    const QStringList items{window->fileItem(0)->text(),    window->fileItem(1)->text(),
+                            window->fileItem(2)->text(),    window->serverItem(0)->text(),
+                            window->serverItem(1)->text(),  window->serverItem(2)->text(),
+                            window->networkItem(0)->text(), window->networkItem(1)->text(),
+                            window->aboutItem()->text()};
+    EXPECT_EQ(items, (QStringList{QStringLiteral("重新开始"), QStringLiteral("试用登录"),
+                                  QStringLiteral("关闭"), QStringLiteral("KelvraBizmo服务器"),
+                                  QStringLiteral("Kelvra财管服务器"),
+                                  QStringLiteral("KelvraLB服务器"), QStringLiteral("更多软件"),
+                                  QStringLiteral("网址大全"), QStringLiteral("关于我们")}));
     for (QAction* menu : window->menuBar()->actions())
         for (QAction* item : menu->menu()->actions())
             EXPECT_TRUE(item->shortcut().isEmpty());
@@ -42,16 +44,24 @@ TEST_F(Menus, ServerSettingsTable) {
         const char* port;
         QString homeAfter; // the address the window shows afterwards
     } rows[] = {
-        {QStringLiteral("W4"), "ip-W4.txt", 0, QStringLiteral("127.0.0.1"), Answer::Yes, "2000", QStringLiteral("http://127.0.0.1:2000/W4/")},
-        {QStringLiteral("W4"), "ip-W4.txt", 1, QStringLiteral("127.0.0.1"), Answer::No, "88", QStringLiteral("http://127.0.0.3:2000/W4/")},
-        {QStringLiteral("W4"), "ip-W4.txt", 2, QString(), Answer::Yes, "99", QStringLiteral("http://127.0.0.3:2000/W4/")},
-        {QStringLiteral("W4"), "ip-W4.txt", 0, QString(), Answer::No, "2000", QStringLiteral("http://127.0.0.3:2000/W4/")},
+        {QStringLiteral("W4"), "ip-W4.txt", 0, QStringLiteral("127.0.0.1"), Answer::Yes, "2000",
+         QStringLiteral("http://127.0.0.1:2000/W4/")},
+        {QStringLiteral("W4"), "ip-W4.txt", 1, QStringLiteral("127.0.0.1"), Answer::No, "88",
+         QStringLiteral("http://127.0.0.3:2000/W4/")},
+        {QStringLiteral("W4"), "ip-W4.txt", 2, QString(), Answer::Yes, "99",
+         QStringLiteral("http://127.0.0.3:2000/W4/")},
+        {QStringLiteral("W4"), "ip-W4.txt", 0, QString(), Answer::No, "2000",
+         QStringLiteral("http://127.0.0.3:2000/W4/")},
         // The item names a port; the window's own file is written whichever item it is.
-        {QStringLiteral("LB"), "ip-lb.txt", 0, QStringLiteral("127.0.0.1"), Answer::Yes, "2000", QStringLiteral("http://127.0.0.1:99/LB")},
-        {QStringLiteral("tmfks"), "ip-cg.txt", 1, QStringLiteral("127.0.0.1"), Answer::Yes, "88", QStringLiteral("http://127.0.0.1:99/cw/zzpc/")},
+        {QStringLiteral("LB"), "ip-lb.txt", 0, QStringLiteral("127.0.0.1"), Answer::Yes, "2000",
+         QStringLiteral("http://127.0.0.1:99/LB")},
+        {QStringLiteral("tmfks"), "ip-cg.txt", 1, QStringLiteral("127.0.0.1"), Answer::Yes, "88",
+         QStringLiteral("http://127.0.0.1:99/cw/zzpc/")},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE((row.key + QLatin1Char(' ') + QString::number(row.item) + QLatin1Char(' ') + row.answer).toStdString());
+        SCOPED_TRACE(
+            (row.key + QLatin1Char(' ') + QString::number(row.item) + QLatin1Char(' ') + row.answer)
+                .toStdString());
         const QString file = QString::fromUtf8(row.file);
         writeAddressFile(file, "127.0.0.3\r\n");
         Form1* window = openWindow(row.key);
@@ -65,11 +75,13 @@ TEST_F(Menus, ServerSettingsTable) {
         ASSERT_FALSE(desktop.inputs.isEmpty());
         const ShownInput& box = desktop.inputs.last();
         const QString port = QString::fromLatin1(row.port);
-        EXPECT_EQ(box.prompt, QStringLiteral("服务器设置\r\n\r\n请填写内网IP或互联网域名，并将路由器") + port +
-                                  QStringLiteral("端口映射到服务器") + port + QStringLiteral("端口。"));
+        EXPECT_EQ(box.prompt,
+                  QStringLiteral("服务器设置\r\n\r\n请填写内网IP或互联网域名，并将路由器") + port +
+                      QStringLiteral("端口映射到服务器") + port + QStringLiteral("端口。"));
         EXPECT_EQ(box.title, QStringLiteral("192.168.0.10"));
         EXPECT_EQ(box.defaultAnswer, QStringLiteral("127.0.0.3"));
-        EXPECT_EQ(addressFile(file), row.answer.isEmpty() ? QByteArray("127.0.0.3\r\n") : row.answer.toUtf8() + "\r\n");
+        EXPECT_EQ(addressFile(file), row.answer.isEmpty() ? QByteArray("127.0.0.3\r\n")
+                                                          : row.answer.toUtf8() + "\r\n");
 
         if (row.confirm == Answer::Yes) {
             ASSERT_TRUE(started.wait(8000));
@@ -105,7 +117,8 @@ TEST_F(Menus, FinanceWindowsShareTheirAddressFile) {
     shop->fileCommand(0);
     ASSERT_TRUE(shopStarted.wait(8000));
     EXPECT_EQ(shop->z, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(shop->WebBrowser1->lastNavigation(), QUrl(QStringLiteral("http://127.0.0.1:99/cw/zzpc/")));
+    EXPECT_EQ(shop->WebBrowser1->lastNavigation(),
+              QUrl(QStringLiteral("http://127.0.0.1:99/cw/zzpc/")));
 }
 
 TEST_F(Menus, AFailedSaveKeepsTheWindowAndTheOldFile) {
@@ -134,8 +147,9 @@ TEST_F(Menus, FileNetworkAndHelpCommands) {
 
     window->networkCommand(0);
     window->networkCommand(1);
-    EXPECT_EQ(desktop.opened, (QList<QUrl>{QUrl(QString::fromUtf8(VendorSite) + QStringLiteral("/mysoft/")),
-                                           QUrl(QString::fromUtf8(VendorDirectorySite))}));
+    EXPECT_EQ(desktop.opened,
+              (QList<QUrl>{QUrl(QString::fromUtf8(VendorSite) + QStringLiteral("/mysoft/")),
+                           QUrl(QString::fromUtf8(VendorDirectorySite))}));
     EXPECT_EQ(window->WebBrowser1->lastNavigation(), systemPage);
 
     window->aboutCommand();
@@ -146,7 +160,8 @@ TEST_F(Menus, FileNetworkAndHelpCommands) {
     EXPECT_FALSE(desktop.messages[0].prompt.contains(QLatin1Char('\r')));
 
     window->fileCommand(1);
-    EXPECT_EQ(window->WebBrowser1->lastNavigation(), QUrl(QString::fromUtf8(VendorSite) + QStringLiteral("/app.asp")));
+    EXPECT_EQ(window->WebBrowser1->lastNavigation(),
+              QUrl(QString::fromUtf8(VendorSite) + QStringLiteral("/app.asp")));
 
     window->fileCommand(2);
     EXPECT_EQ(desktop.endCount, 1);

@@ -12,10 +12,10 @@ namespace {
 struct StartupCase {
     const char* name;
     QString key;
-    const char* file;          // address file name
-    QByteArray content;        // nullptr: no file
+    const char* file;   // address file name
+    QByteArray content; // nullptr: no file
     bool fileExists;
-    QString lookupCode;        // the lookup table of the service
+    QString lookupCode; // the lookup table of the service
     QByteArray lookupAnswer;
     LoopbackServer::Route system;
     // expectations
@@ -25,10 +25,11 @@ struct StartupCase {
     QString home;
     QStringList lookupRequests;
     QStringList systemRequests;
-    const char* fallback;      // nullptr: the browser shows home; else the reason in "why"
+    const char* fallback; // nullptr: the browser shows home; else the reason in "why"
 };
 
-LoopbackServer* serverFor(const QString& home, LoopbackServer* w4, LoopbackServer* p88, LoopbackServer* p99) {
+LoopbackServer* serverFor(const QString& home, LoopbackServer* w4, LoopbackServer* p88,
+                          LoopbackServer* p99) {
     if (home.contains(QStringLiteral(":2000/")))
         return w4;
     if (home.contains(QStringLiteral(":88/")))
@@ -56,44 +57,186 @@ TEST_F(Startup, OutcomeTable) {
     const auto ok = page("<html><body>登录</body></html>");
     const QString code = QStringLiteral("acme");
     const StartupCase cases[] = {
-        {"ip address", QStringLiteral("W4"), "ip-W4.txt", "127.0.0.1\r\n", true, {}, {}, ok,
-         QStringLiteral("KelvraW4客户端"), WindowIcon::Own, QStringLiteral("127.0.0.1"),
-         QStringLiteral("http://127.0.0.1:2000/W4/"), {}, {QStringLiteral("/W4/")}, nullptr},
-        {"lb", QStringLiteral("LB"), "ip-lb.txt", "127.0.0.1\r\n", true, {}, {}, ok,
-         QStringLiteral("KelvraLB客户端"), WindowIcon::Img2, QStringLiteral("127.0.0.1"),
-         QStringLiteral("http://127.0.0.1:99/LB"), {}, {QStringLiteral("/LB")}, nullptr},
-        {"default key", QStringLiteral("更多管理软件>>>"), "ip-W4.txt", "127.0.0.1\r\n", true, {}, {}, ok,
-         QStringLiteral("Kelvra更多管理软件>>>客户端"), WindowIcon::Own, QStringLiteral("127.0.0.1"),
-         QStringLiteral("http://127.0.0.1:99/LB"), {}, {QStringLiteral("/LB")}, nullptr},
-        {"short code", QStringLiteral("tmfk"), "ip-cg.txt", "acme\r\n", true, code, "127.0.0.1", ok,
-         QStringLiteral("Kelvratmfk客户端"), WindowIcon::Img1, QStringLiteral("127.0.0.1"),
-         QStringLiteral("http://127.0.0.1:88/cw/"), {QStringLiteral("/union/lip.asp?z=acme")},
-         {QStringLiteral("/cw/")}, nullptr},
-        {"chinese code, answer with a line end", QStringLiteral("tmfks"), "ip-cg.txt", "\xd6\xd0\r\n", true,
-         QStringLiteral("中"), "127.0.0.1\r\n", ok, QStringLiteral("Kelvratmfks客户端"), WindowIcon::Img1,
-         QStringLiteral("127.0.0.1"), QStringLiteral("http://127.0.0.1:99/cw/zzpc/"),
-         {QStringLiteral("/union/lip.asp?z=%E4%B8%AD")}, {QStringLiteral("/cw/zzpc/")}, nullptr},
-        {"no file asks with the empty code", QStringLiteral("W4"), "ip-W4.txt", {}, false, {}, {}, ok,
-         QStringLiteral("KelvraW4客户端"), WindowIcon::Own, QString(), QStringLiteral("http://:2000/W4/"),
-         {QStringLiteral("/union/lip.asp?z=")}, {}, "lookup"},
-        {"lookup answers garbage", QStringLiteral("W4"), "ip-W4.txt", "acme\r\n", true, code,
-         "<html>error</html>", ok, QStringLiteral("KelvraW4客户端"), WindowIcon::Own, code,
-         QStringLiteral("http://acme:2000/W4/"), {QStringLiteral("/union/lip.asp?z=acme")}, {}, "lookup"},
-        {"probe empty", QStringLiteral("W4"), "ip-W4.txt", "127.0.0.1\r\n", true, {}, {}, page(""),
-         QStringLiteral("KelvraW4客户端"), WindowIcon::Own, QStringLiteral("127.0.0.1"),
-         QStringLiteral("http://127.0.0.1:2000/W4/"), {}, {QStringLiteral("/W4/")}, "empty"},
-        {"probe 404", QStringLiteral("W4"), "ip-W4.txt", "127.0.0.1\r\n", true, {}, {}, page("gone", 404),
-         QStringLiteral("KelvraW4客户端"), WindowIcon::Own, QStringLiteral("127.0.0.1"),
-         QStringLiteral("http://127.0.0.1:2000/W4/"), {}, {QStringLiteral("/W4/")}, "status"},
-        {"probe page says 不存在", QStringLiteral("W4"), "ip-W4.txt", "127.0.0.1\r\n", true, {}, {},
-         page("<p>用户不存在</p>"), QStringLiteral("KelvraW4客户端"), WindowIcon::Own, QStringLiteral("127.0.0.1"),
-         QStringLiteral("http://127.0.0.1:2000/W4/"), {}, {QStringLiteral("/W4/")}, "refused"},
-        {"nobody listens", QStringLiteral("W4"), "ip-W4.txt", "127.0.0.3\r\n", true, {}, {}, ok,
-         QStringLiteral("KelvraW4客户端"), WindowIcon::Own, QStringLiteral("127.0.0.3"),
-         QStringLiteral("http://127.0.0.3:2000/W4/"), {}, {}, "unreachable"},
-        {"a port of its own is not parsed", QStringLiteral("W4"), "ip-W4.txt", "127.0.0.1:2001\r\n", true, {}, {},
-         ok, QStringLiteral("KelvraW4客户端"), WindowIcon::Own, QStringLiteral("127.0.0.1:2001"),
-         QStringLiteral("http://127.0.0.1:2001:2000/W4/"), {}, {}, "unreachable"},
+        {"ip address",
+         QStringLiteral("W4"),
+         "ip-W4.txt",
+         "127.0.0.1\r\n",
+         true,
+         {},
+         {},
+         ok,
+         QStringLiteral("KelvraW4客户端"),
+         WindowIcon::Own,
+         QStringLiteral("127.0.0.1"),
+         QStringLiteral("http://127.0.0.1:2000/W4/"),
+         {},
+         {QStringLiteral("/W4/")},
+         nullptr},
+        {"lb",
+         QStringLiteral("LB"),
+         "ip-lb.txt",
+         "127.0.0.1\r\n",
+         true,
+         {},
+         {},
+         ok,
+         QStringLiteral("KelvraLB客户端"),
+         WindowIcon::Img2,
+         QStringLiteral("127.0.0.1"),
+         QStringLiteral("http://127.0.0.1:99/LB"),
+         {},
+         {QStringLiteral("/LB")},
+         nullptr},
+        {"default key",
+         QStringLiteral("更多管理软件>>>"),
+         "ip-W4.txt",
+         "127.0.0.1\r\n",
+         true,
+         {},
+         {},
+         ok,
+         QStringLiteral("Kelvra更多管理软件>>>客户端"),
+         WindowIcon::Own,
+         QStringLiteral("127.0.0.1"),
+         QStringLiteral("http://127.0.0.1:99/LB"),
+         {},
+         {QStringLiteral("/LB")},
+         nullptr},
+        {"short code",
+         QStringLiteral("tmfk"),
+         "ip-cg.txt",
+         "acme\r\n",
+         true,
+         code,
+         "127.0.0.1",
+         ok,
+         QStringLiteral("Kelvratmfk客户端"),
+         WindowIcon::Img1,
+         QStringLiteral("127.0.0.1"),
+         QStringLiteral("http://127.0.0.1:88/cw/"),
+         {QStringLiteral("/union/lip.asp?z=acme")},
+         {QStringLiteral("/cw/")},
+         nullptr},
+        {"chinese code, answer with a line end",
+         QStringLiteral("tmfks"),
+         "ip-cg.txt",
+         "\xd6\xd0\r\n",
+         true,
+         QStringLiteral("中"),
+         "127.0.0.1\r\n",
+         ok,
+         QStringLiteral("Kelvratmfks客户端"),
+         WindowIcon::Img1,
+         QStringLiteral("127.0.0.1"),
+         QStringLiteral("http://127.0.0.1:99/cw/zzpc/"),
+         {QStringLiteral("/union/lip.asp?z=%E4%B8%AD")},
+         {QStringLiteral("/cw/zzpc/")},
+         nullptr},
+        {"no file asks with the empty code",
+         QStringLiteral("W4"),
+         "ip-W4.txt",
+         {},
+         false,
+         {},
+         {},
+         ok,
+         QStringLiteral("KelvraW4客户端"),
+         WindowIcon::Own,
+         QString(),
+         QStringLiteral("http://:2000/W4/"),
+         {QStringLiteral("/union/lip.asp?z=")},
+         {},
+         "lookup"},
+        {"lookup answers garbage",
+         QStringLiteral("W4"),
+         "ip-W4.txt",
+         "acme\r\n",
+         true,
+         code,
+         "<html>error</html>",
+         ok,
+         QStringLiteral("KelvraW4客户端"),
+         WindowIcon::Own,
+         code,
+         QStringLiteral("http://acme:2000/W4/"),
+         {QStringLiteral("/union/lip.asp?z=acme")},
+         {},
+         "lookup"},
+        {"probe empty",
+         QStringLiteral("W4"),
+         "ip-W4.txt",
+         "127.0.0.1\r\n",
+         true,
+         {},
+         {},
+         page(""),
+         QStringLiteral("KelvraW4客户端"),
+         WindowIcon::Own,
+         QStringLiteral("127.0.0.1"),
+         QStringLiteral("http://127.0.0.1:2000/W4/"),
+         {},
+         {QStringLiteral("/W4/")},
+         "empty"},
+        {"probe 404",
+         QStringLiteral("W4"),
+         "ip-W4.txt",
+         "127.0.0.1\r\n",
+         true,
+         {},
+         {},
+         page("gone", 404),
+         QStringLiteral("KelvraW4客户端"),
+         WindowIcon::Own,
+         QStringLiteral("127.0.0.1"),
+         QStringLiteral("http://127.0.0.1:2000/W4/"),
+         {},
+         {QStringLiteral("/W4/")},
+         "status"},
+        {"probe page says 不存在",
+         QStringLiteral("W4"),
+         "ip-W4.txt",
+         "127.0.0.1\r\n",
+         true,
+         {},
+         {},
+         page("<p>用户不存在</p>"),
+         QStringLiteral("KelvraW4客户端"),
+         WindowIcon::Own,
+         QStringLiteral("127.0.0.1"),
+         QStringLiteral("http://127.0.0.1:2000/W4/"),
+         {},
+         {QStringLiteral("/W4/")},
+         "refused"},
+        {"nobody listens",
+         QStringLiteral("W4"),
+         "ip-W4.txt",
+         "127.0.0.3\r\n",
+         true,
+         {},
+         {},
+         ok,
+         QStringLiteral("KelvraW4客户端"),
+         WindowIcon::Own,
+         QStringLiteral("127.0.0.3"),
+         QStringLiteral("http://127.0.0.3:2000/W4/"),
+         {},
+         {},
+         "unreachable"},
+        {"a port of its own is not parsed",
+         QStringLiteral("W4"),
+         "ip-W4.txt",
+         "127.0.0.1:2001\r\n",
+         true,
+         {},
+         {},
+         ok,
+         QStringLiteral("KelvraW4客户端"),
+         WindowIcon::Own,
+         QStringLiteral("127.0.0.1:2001"),
+         QStringLiteral("http://127.0.0.1:2001:2000/W4/"),
+         {},
+         {},
+         "unreachable"},
     };
     for (const StartupCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +249,8 @@ TEST_F(Startup, OutcomeTable) {
         LoopbackServer* system = serverFor(c.home, w4.get(), port88.get(), port99.get());
         for (LoopbackServer* server : {w4.get(), port88.get(), port99.get()})
             server->clearRequests();
-        system->setRoute(QUrl(c.home).path().isEmpty() ? QStringLiteral("/") : QUrl(c.home, QUrl::TolerantMode).path(),
+        system->setRoute(QUrl(c.home).path().isEmpty() ? QStringLiteral("/")
+                                                       : QUrl(c.home, QUrl::TolerantMode).path(),
                          c.system);
 
         Form1* window = openWindow(c.key);
@@ -123,7 +267,8 @@ TEST_F(Startup, OutcomeTable) {
         if (!c.fallback) {
             EXPECT_EQ(shown, QUrl(c.home));
         } else {
-            EXPECT_EQ(shown.toLocalFile(), QDir(folder.path()).filePath(QStringLiteral("index.htm")));
+            EXPECT_EQ(shown.toLocalFile(),
+                      QDir(folder.path()).filePath(QStringLiteral("index.htm")));
             const QUrlQuery query(shown);
             EXPECT_EQ(query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded), c.home);
             EXPECT_EQ(query.queryItemValue(QStringLiteral("why")), QString::fromUtf8(c.fallback));
@@ -144,7 +289,8 @@ TEST_F(Startup, ReloadAfterTheFileWasDeletedKeepsTheAddress) {
     window->fileCommand(0);
     ASSERT_TRUE(started.wait(8000));
     EXPECT_EQ(window->z, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(window->WebBrowser1->lastNavigation(), QUrl(QStringLiteral("http://127.0.0.1:2000/W4/")));
+    EXPECT_EQ(window->WebBrowser1->lastNavigation(),
+              QUrl(QStringLiteral("http://127.0.0.1:2000/W4/")));
     EXPECT_EQ(w4->requests(), QStringList{QStringLiteral("/W4/")});
     EXPECT_TRUE(lookup->requests().isEmpty());
 }
@@ -155,7 +301,8 @@ TEST_F(Startup, AnotherRunningCopyEndsTheProcess) {
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("W4系统"));
     EXPECT_EQ(desktop.messages[0].prompt,
-              QStringLiteral("W4系统程序已在运行，请检查正在运行的程序图标，并双击恢复其窗口！\r\r若找不到图标或窗口，请重启系统。"));
+              QStringLiteral("W4系统程序已在运行，请检查正在运行的程序图标，并双击恢复其窗口！\r\r"
+                             "若找不到图标或窗口，请重启系统。"));
     EXPECT_EQ(desktop.messages[0].icon, BoxIcon::Information);
     EXPECT_EQ(desktop.messages[0].buttons, Buttons::Ok);
     EXPECT_EQ(desktop.endCount, 1);
@@ -175,7 +322,8 @@ TEST_F(Startup, ASlowServerDoesNotHoldUpOtherWindows) {
     QTimer::singleShot(20, [&] { otherWorkRan = started.isEmpty(); });
     ASSERT_TRUE(started.wait(8000));
     EXPECT_TRUE(otherWorkRan);
-    EXPECT_EQ(window->WebBrowser1->lastNavigation(), QUrl(QStringLiteral("http://127.0.0.1:2000/W4/")));
+    EXPECT_EQ(window->WebBrowser1->lastNavigation(),
+              QUrl(QStringLiteral("http://127.0.0.1:2000/W4/")));
 }
 
 TEST_F(Startup, AResultArrivingAfterAReloadIsDropped) {
@@ -190,6 +338,7 @@ TEST_F(Startup, AResultArrivingAfterAReloadIsDropped) {
     QTest::qWait(600); // the first probe's answer has come and gone
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(window->home, QStringLiteral("http://127.0.0.3:2000/W4/"));
-    EXPECT_EQ(QUrlQuery(window->WebBrowser1->lastNavigation()).queryItemValue(QStringLiteral("why")),
-              QStringLiteral("unreachable"));
+    EXPECT_EQ(
+        QUrlQuery(window->WebBrowser1->lastNavigation()).queryItemValue(QStringLiteral("why")),
+        QStringLiteral("unreachable"));
 }

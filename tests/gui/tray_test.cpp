@@ -12,10 +12,14 @@ enum class State { Shown, InTray, ShownWithIcon, Unloaded };
 
 const char* name(State state) {
     switch (state) {
-    case State::Shown: return "shown";
-    case State::InTray: return "in tray";
-    case State::ShownWithIcon: return "shown with icon";
-    case State::Unloaded: return "unloaded";
+    case State::Shown:
+        return "shown";
+    case State::InTray:
+        return "in tray";
+    case State::ShownWithIcon:
+        return "shown with icon";
+    case State::Unloaded:
+        return "unloaded";
     }
     return "?";
 }
@@ -55,7 +59,9 @@ protected:
         return window;
     }
 
-    static void doubleClickIcon(Form1* window) { Q_EMIT window->findChild<TrayIcon*>()->doubleClicked(); }
+    static void doubleClickIcon(Form1* window) {
+        Q_EMIT window->findChild<TrayIcon*>()->doubleClicked();
+    }
     static void pageCloses(Form1* window) {
         Q_EMIT window->WebBrowser1->WindowClosing();
         QCoreApplication::processEvents();
@@ -85,12 +91,29 @@ TEST_F(CloseToTray, TransitionTable) {
         SCOPED_TRACE(std::string(name(t.from)) + " -> " + name(t.to));
         QPointer<Form1> window = windowIn(t.from);
         switch (t.event) {
-        case Event::CloseYes: desktop.messageAnswers.enqueue(Answer::Yes); window->close(); break;
-        case Event::CloseNo: desktop.messageAnswers.enqueue(Answer::No); window->close(); break;
-        case Event::PageCloseYes: desktop.messageAnswers.enqueue(Answer::Yes); pageCloses(window); break;
-        case Event::PageCloseNo: desktop.messageAnswers.enqueue(Answer::No); pageCloses(window); break;
-        case Event::DoubleClick: doubleClickIcon(window); break;
-        case Event::ReloadNo: desktop.messageAnswers.enqueue(Answer::No); window->fileCommand(0); break;
+        case Event::CloseYes:
+            desktop.messageAnswers.enqueue(Answer::Yes);
+            window->close();
+            break;
+        case Event::CloseNo:
+            desktop.messageAnswers.enqueue(Answer::No);
+            window->close();
+            break;
+        case Event::PageCloseYes:
+            desktop.messageAnswers.enqueue(Answer::Yes);
+            pageCloses(window);
+            break;
+        case Event::PageCloseNo:
+            desktop.messageAnswers.enqueue(Answer::No);
+            pageCloses(window);
+            break;
+        case Event::DoubleClick:
+            doubleClickIcon(window);
+            break;
+        case Event::ReloadNo:
+            desktop.messageAnswers.enqueue(Answer::No);
+            window->fileCommand(0);
+            break;
         }
         EXPECT_EQ(stateOf(window), t.to);
         if (t.to == State::Shown) {
@@ -105,7 +128,8 @@ TEST_F(CloseToTray, TransitionTable) {
     }
     for (const ShownMessage& box : desktop.messages) {
         EXPECT_EQ(box.title, QStringLiteral("关闭窗口"));
-        EXPECT_EQ(box.prompt, QStringLiteral("是否完全关闭该程序。选择否将最小化该程序，仍然可以接收信息，\r\r双击图标可恢复窗口。"));
+        EXPECT_EQ(box.prompt, QStringLiteral("是否完全关闭该程序。选择否将最小化该程序，仍然可以接"
+                                             "收信息，\r\r双击图标可恢复窗口。"));
         EXPECT_EQ(box.buttons, Buttons::YesNo);
         EXPECT_EQ(box.icon, BoxIcon::None);
     }

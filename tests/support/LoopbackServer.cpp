@@ -127,7 +127,8 @@ QStringList LoopbackServer::requests() const {
     if (!log.open(QIODevice::ReadOnly))
         return {};
     QStringList targets;
-    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const QString agent = line.section(QLatin1Char('\t'), 1);
         if (agent == QStringLiteral("Tolvane"))

@@ -21,12 +21,12 @@ public:
     struct Route {
         int status = 200;
         QByteArray body;
-        QByteArray contentType;  // the whole Content-Type value; none when empty
-        int delayMs = 0;         // before the status line
-        int trickleMs = 0;       // between single bytes of the body; 0 sends it at once
+        QByteArray contentType; // the whole Content-Type value; none when empty
+        int delayMs = 0;        // before the status line
+        int trickleMs = 0;      // between single bytes of the body; 0 sends it at once
         Mode mode = Mode::Answer;
-        QByteArray location;     // a Location header, for redirects
-        QByteArray basicAuth;    // "user:password": 401 with a Basic challenge until sent
+        QByteArray location;  // a Location header, for redirects
+        QByteArray basicAuth; // "user:password": 401 with a Basic challenge until sent
     };
 
     // Port 0 takes any free port.
@@ -36,7 +36,7 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     quint16 port() const { return m_port; }
-    QString origin() const;  // "http://127.0.0.1:PORT"
+    QString origin() const; // "http://127.0.0.1:PORT"
 
     // `path` is matched against the request path without its query. Unknown paths get 404.
     void setRoute(const QString& path, const Route& route);

@@ -5,7 +5,8 @@
 namespace tolvane::test {
 
 ScriptedDesktop::~ScriptedDesktop() {
-    EXPECT_TRUE(messageAnswers.isEmpty()) << messageAnswers.size() << " message answer(s) left unused";
+    EXPECT_TRUE(messageAnswers.isEmpty())
+        << messageAnswers.size() << " message answer(s) left unused";
     EXPECT_TRUE(inputAnswers.isEmpty()) << inputAnswers.size() << " input answer(s) left unused";
     EXPECT_TRUE(loginAnswers.isEmpty()) << loginAnswers.size() << " login answer(s) left unused";
 }
@@ -16,7 +17,8 @@ Answer ScriptedDesktop::showMessage(QWidget*, const QString& prompt, Buttons but
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     if (messageAnswers.isEmpty()) {
-        ADD_FAILURE() << "unexpected message box: " << title.toStdString() << " / " << prompt.toStdString();
+        ADD_FAILURE() << "unexpected message box: " << title.toStdString() << " / "
+                      << prompt.toStdString();
         return Answer::No;
     }
     return messageAnswers.dequeue();
@@ -51,6 +53,8 @@ bool ScriptedDesktop::openUrl(const QUrl& url) {
     return true;
 }
 
-QString ScriptedDesktop::environment(const QString& name) const { return variables.value(name); }
+QString ScriptedDesktop::environment(const QString& name) const {
+    return variables.value(name);
+}
 
 } // namespace tolvane::test

@@ -39,7 +39,7 @@ public:
 
     QList<ShownMessage> messages;
     QList<ShownInput> inputs;
-    QStringList logins;  // the prompts of the login boxes
+    QStringList logins; // the prompts of the login boxes
     int printDialogs = 0;
     bool printAnswer = false;
     QList<StartedProgram> started;

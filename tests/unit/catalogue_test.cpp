@@ -23,7 +23,8 @@ TEST(Catalogue, LookupIsExactAndFallsBackToTheDefault) {
         {QStringLiteral("W4"), WindowIcon::Own, "ip-W4.txt", ":2000/W4/", 0, "KelvraW4客户端"},
         {QStringLiteral("LB"), WindowIcon::Img2, "ip-lb.txt", ":99/LB", 2, "KelvraLB客户端"},
         {QStringLiteral("tmfk"), WindowIcon::Img1, "ip-cg.txt", ":88/cw/", 1, "Kelvratmfk客户端"},
-        {QStringLiteral("tmfks"), WindowIcon::Img1, "ip-cg.txt", ":99/cw/zzpc/", 1, "Kelvratmfks客户端"},
+        {QStringLiteral("tmfks"), WindowIcon::Img1, "ip-cg.txt", ":99/cw/zzpc/", 1,
+         "Kelvratmfks客户端"},
         // Near misses take the default: whole, case-sensitive keys, nothing trimmed.
         {QStringLiteral("lb"), WindowIcon::Own, "ip-W4.txt", ":99/LB", -1, "Kelvralb客户端"},
         {QStringLiteral("Lb"), WindowIcon::Own, "ip-W4.txt", ":99/LB", -1, "KelvraLb客户端"},

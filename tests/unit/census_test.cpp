@@ -20,7 +20,8 @@ std::unique_ptr<QProcess> runCopyOfSleep(const QString& path) {
     if (!QFile::exists(path)) {
         EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), path));
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto process = std::make_unique<QProcess>();
     process->start(path, {QStringLiteral("30")});
     EXPECT_TRUE(process->waitForStarted());

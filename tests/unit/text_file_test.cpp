@@ -13,7 +13,9 @@ using namespace tolvane;
 
 namespace {
 
-QByteArray gbk(const QString& text) { return *AnsiCodec::encode(text); }
+QByteArray gbk(const QString& text) {
+    return *AnsiCodec::encode(text);
+}
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
