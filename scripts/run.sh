@@ -69,6 +69,7 @@ fi
 # No display: a virtual desktop with a window manager and a notification area.
 shots="$root/demo-run"
 mkdir -p "$shots"
+rm -f "$shots"/*.png
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &>/dev/null & pids+=($!)
 export DISPLAY=$display
