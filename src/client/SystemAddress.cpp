@@ -19,7 +19,8 @@ QString lookupAddress(const QString& vendorSite, const QString& code) {
 
 std::optional<QString> acceptLookupAnswer(const QString& answer) {
     const QString host = answer.trimmed();
-    if (host.isEmpty() || host.size() > 253)
+    // The fetch's failure texts would pass for one-label international host names.
+    if (host.isEmpty() || host.size() > 253 || host.contains(QStringView(FailureMarker)))
         return std::nullopt;
     QHostAddress ip;
     if (ip.setAddress(host))

@@ -18,7 +18,7 @@ bool isServerAddress(const QString& z);
 QString lookupAddress(const QString& vendorSite, const QString& code);
 
 // The lookup service's answer, accepted only when it is a bare host name or IPv4 address once
-// white space and line ends around it are removed.
+// white space and line ends around it are removed; never a fetch's failure text.
 std::optional<QString> acceptLookupAnswer(const QString& answer);
 
 // "http://" + z + the catalogue's address suffix, nothing of z parsed.

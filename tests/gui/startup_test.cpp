@@ -342,3 +342,20 @@ TEST_F(Startup, AResultArrivingAfterAReloadIsDropped) {
         QUrlQuery(window->WebBrowser1->lastNavigation()).queryItemValue(QStringLiteral("why")),
         QStringLiteral("unreachable"));
 }
+
+TEST_F(Startup, AnUnreachableLookupServiceLeavesTheCodeAndProbesNothing) {
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "acme\r\n");
+    LoopbackServer::Route gone;
+    gone.mode = LoopbackServer::Mode::Close;
+    lookup->setRoute(QStringLiteral("/union/lip.asp"), gone);
+    w4->setRoute(QStringLiteral("/W4/"), page("<html>W4</html>"));
+
+    Form1* window = openWindow(QStringLiteral("W4"));
+    EXPECT_EQ(window->z, QStringLiteral("acme"));
+    EXPECT_EQ(window->home, QStringLiteral("http://acme:2000/W4/"));
+    EXPECT_EQ(lookup->requests(), QStringList{QStringLiteral("/union/lip.asp?z=acme")});
+    EXPECT_TRUE(w4->requests().isEmpty());
+    const QUrlQuery query(window->WebBrowser1->lastNavigation());
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("why")), QStringLiteral("lookup"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("code")), QStringLiteral("acme"));
+}

@@ -1,0 +1,78 @@
+#include "client/SystemAddress.h"
+
+#include <QDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+
+TEST(SystemAddress, LookupAnswerMustBeABareHostOrIpv4Address) {
+    const struct {
+        const char* answer;
+        const char* accepted; // nullptr: refused
+    } cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"  erp.example.cn\r\n", "erp.example.cn"},
+        {"localhost", "localhost"},
+        {"服务器.中国", "服务器.中国"},
+        {"", nullptr},
+        {" \r\n", nullptr},
+        {"网站不存在", nullptr},
+        {"网页不存在-200", nullptr},
+        {"<html><body>error</body></html>", nullptr},
+        {"http://127.0.0.1", nullptr},
+        {"127.0.0.1:2000", nullptr},
+        {"127.0.0.1/W4", nullptr},
+        {"two words.example", nullptr},
+        {"999.1.1.1", nullptr},
+        {"::1", nullptr},
+        {"-bad.example", nullptr},
+        {"a..example", nullptr},
+        {"127.0.0.1\r\nextra", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const auto accepted = SystemAddress::acceptLookupAnswer(QString::fromUtf8(c.answer));
+        if (c.accepted) {
+            ASSERT_TRUE(accepted.has_value());
+            EXPECT_EQ(*accepted, QString::fromUtf8(c.accepted));
+        } else {
+            EXPECT_FALSE(accepted.has_value()) << accepted->toStdString();
+        }
+    }
+}
+
+TEST(SystemAddress, TextsInAddressesArePercentEncoded) {
+    EXPECT_EQ(SystemAddress::lookupAddress(QStringLiteral("http://127.0.0.1:18080"),
+                                           QStringLiteral("a&b=c 中")),
+              QStringLiteral("http://127.0.0.1:18080/union/lip.asp?z=a%26b%3Dc%20%E4%B8%AD"));
+    EXPECT_EQ(SystemAddress::lookupAddress(QStringLiteral("http://v.example"), QString()),
+              QStringLiteral("http://v.example/union/lip.asp?z="));
+
+    // The fallback page gets the address back exactly, whatever it holds.
+    const QString home = QStringLiteral("http:// 10.0.0.1:88&why=x#<b>中</b>:2000/W4/");
+    const QUrl page =
+        SystemAddress::fallbackUrl(QStringLiteral("/opt/tolvane"), home,
+                                   SystemAddress::Fallback::LookupFailed, QStringLiteral("a&b"));
+    EXPECT_EQ(page.toLocalFile(), QStringLiteral("/opt/tolvane/index.htm"));
+    const QUrlQuery query(page);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded), home);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("why")), QStringLiteral("lookup"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded),
+              QStringLiteral("a&b"));
+    EXPECT_EQ(query.queryItems().size(), 3);
+}
+
+TEST(SystemAddress, ProbeJudgement) {
+    using F = SystemAddress::Fallback;
+    EXPECT_EQ(SystemAddress::judgeProbe(QStringLiteral("<html>登录</html>")), F::None);
+    EXPECT_EQ(SystemAddress::judgeProbe(QString()), F::EmptyPage);
+    EXPECT_EQ(SystemAddress::judgeProbe(QStringLiteral("网页不存在-200")), F::BadStatus);
+    EXPECT_EQ(SystemAddress::judgeProbe(QStringLiteral("网站不存在")), F::Unreachable);
+    EXPECT_EQ(SystemAddress::judgeProbe(QStringLiteral("<p>用户不存在</p>")), F::Refused);
+    // A full stop anywhere makes an address; nothing else does.
+    EXPECT_TRUE(SystemAddress::isServerAddress(QStringLiteral("erp.local")));
+    EXPECT_FALSE(SystemAddress::isServerAddress(QStringLiteral("erp。local")));
+    EXPECT_FALSE(SystemAddress::isServerAddress(QString()));
+}
