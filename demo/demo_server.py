@@ -16,6 +16,7 @@ Python 3 standard library only. One process, one thread per port.
 Ports 88 and 99 are below 1024, so the server has to run as root.
 """
 
+import re
 import signal
 import sys
 import threading
@@ -35,12 +36,27 @@ FAILURE_MARKER = "不存在"
 LOOKUP_CODES = {"demo": HOST}
 
 
+SET_LINE = re.compile(r"^<!--#set (\w+)=(.*?)-->\n", re.MULTILINE)
+INCLUDE = re.compile(r"<!--#include ([\w-]+)-->")
+
+
 def load_page(name):
-    """Read a page from demo/pages and splice in the shared style sheet."""
+    """Read a page from demo/pages and expand its directives:
+
+    <!--#set key=value-->   (a line of its own) fills {{key}} in the page and its partials
+    <!--#include NAME-->    is replaced by pages/partials/NAME.html (which cannot include another)
+    <!--#style-->           is replaced by the shared style sheet
+    """
     text = (PAGES / name).read_text(encoding="utf-8")
+    values = dict(SET_LINE.findall(text))
+    text = SET_LINE.sub("", text)
+    text = INCLUDE.sub(lambda m: (PAGES / "partials" / f"{m.group(1)}.html")
+                       .read_text(encoding="utf-8").rstrip("\n"), text)
     if "<!--#style-->" in text:
         common = (PAGES / "common.css").read_text(encoding="utf-8")
         text = text.replace("<!--#style-->", "<style>\n" + common + "</style>")
+    for key, value in values.items():
+        text = text.replace("{{" + key + "}}", value)
     return text
 
 
