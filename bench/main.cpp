@@ -1,8 +1,8 @@
 #include "Bench.h"
 
-#include <QApplication>
+#include "HeadlessQt.h"
 
-#include <unistd.h>
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,11 +59,7 @@ void report(const std::string& name, const Timings& timings, const std::string& 
 
 // tolvane_bench [--list] [NAME...]: runs the named benchmarks, all of them without names.
 int main(int argc, char** argv) {
-    // Windows are measured on Qt's offscreen platform unless a display is asked for.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    tolvane::test::prepareHeadlessQt();
     QApplication app(argc, argv);
     auto& benchmarks = tolvane::bench::registry();
     std::vector<std::string> names;
