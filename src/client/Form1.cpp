@@ -1,6 +1,6 @@
 #include "client/Form1.h"
 
-#include "app/VendorEndpoints.h"
+#include "core/VendorEndpoints.h"
 #include "client/WindowIcons.h"
 #include "net/Gethttpstring.h"
 #include "platform/BrowserControl.h"

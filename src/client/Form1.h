@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SystemCatalogue.h"
+#include "core/SystemCatalogue.h"
 #include "client/NotifyIconRecord.h"
 #include "client/SystemAddress.h"
 

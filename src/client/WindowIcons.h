@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SystemCatalogue.h"
+#include "core/SystemCatalogue.h"
 
 #include <QIcon>
 

@@ -1,6 +1,6 @@
 #include "launcher/Tolvane.h"
 
-#include "app/VendorEndpoints.h"
+#include "core/VendorEndpoints.h"
 #include "client/Form1.h"
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"

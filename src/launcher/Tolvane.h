@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SystemChoice.h"
+#include "core/SystemChoice.h"
 
 #include <QMap>
 #include <QWidget>

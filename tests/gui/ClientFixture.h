@@ -2,7 +2,7 @@
 
 #include "LoopbackServer.h"
 #include "ScriptedDesktop.h"
-#include "app/VendorEndpoints.h"
+#include "core/VendorEndpoints.h"
 #include "client/Form1.h"
 #include "net/Gethttpstring.h"
 #include "platform/BrowserControl.h"

@@ -1,5 +1,5 @@
 #include "ScriptedDesktop.h"
-#include "app/VendorEndpoints.h"
+#include "core/VendorEndpoints.h"
 #include "client/Form1.h"
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"

@@ -1,4 +1,4 @@
-#include "app/SystemCatalogue.h"
+#include "core/SystemCatalogue.h"
 
 #include <gtest/gtest.h>
 
