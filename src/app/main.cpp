@@ -1,5 +1,6 @@
 #include "client/Form1.h"
 #include "launcher/Tolvane.h"
+#include "platform/BrowserEngine.h"
 #include "platform/QtDesktop.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ void closeForSessionEnd(tolvane::Tolvane& launcher, QSessionManager& manager) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tolvane::BrowserEngine::prepare();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));

@@ -1,0 +1,30 @@
+#include "platform/BrowserEngine.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace tolvane::BrowserEngine {
+
+QStringList programSwitches() {
+    QStringList switches;
+    return switches;
+}
+
+void prepare() {
+    const QString given = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+    QStringList flags = given.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& wanted : programSwitches()) {
+        const QString name = wanted.section(QLatin1Char('='), 0, 0);
+        const bool overridden = std::any_of(flags.cbegin(), flags.cend(), [&](const QString& flag) {
+            return flag.section(QLatin1Char('='), 0, 0) == name;
+        });
+        if (!overridden)
+            flags.append(wanted);
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
+}
+
+} // namespace tolvane::BrowserEngine
