@@ -2,6 +2,7 @@
 #include "launcher/Tolvane.h"
 #include "platform/BrowserEngine.h"
 #include "platform/QtDesktop.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvra"));
+    tolvane::Translations::installChinese(app);
     // Windows in the notification area are still open windows: only the launcher ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QIcon icon;

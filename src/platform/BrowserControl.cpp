@@ -142,6 +142,8 @@ QWebEngineProfile* BrowserControl::sharedProfile() {
     static QWebEngineProfile* const profile = [] {
         auto* shared = new QWebEngineProfile(QStringLiteral("Tolvane"));
         shared->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+        // Pages are asked for in Chinese first, as a browser on the users' PCs asks.
+        shared->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9,en;q=0.8"));
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
         shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);

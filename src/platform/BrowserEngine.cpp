@@ -10,6 +10,9 @@ namespace tolvane::BrowserEngine {
 
 QStringList programSwitches() {
     QStringList switches;
+    // The engine's own texts (menus, messages, form validation) in Chinese, whatever the
+    // system's locale.
+    switches << QStringLiteral("--lang=zh-CN");
     return switches;
 }
 

@@ -31,27 +31,44 @@ QString toDisplayLines(const QString& text) {
     return lines;
 }
 
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& prompt, Buttons buttons,
+                                            BoxIcon icon, const QString& title) {
+    auto box = std::make_unique<QMessageBox>(
+        icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, title,
+        toDisplayLines(prompt), QMessageBox::NoButton, parent);
+    if (buttons == Buttons::Ok) {
+        box->setStandardButtons(QMessageBox::Ok);
+        return box;
+    }
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+std::unique_ptr<QInputDialog> makeInputBox(QWidget* parent, const QString& prompt,
+                                           const QString& title, const QString& defaultAnswer) {
+    auto box = std::make_unique<QInputDialog>(parent);
+    box->setWindowTitle(title);
+    box->setLabelText(toDisplayLines(prompt));
+    box->setTextEchoMode(QLineEdit::Normal);
+    box->setTextValue(defaultAnswer);
+    return box;
+}
+
 Answer QtDesktop::showMessage(QWidget* parent, const QString& prompt, Buttons buttons, BoxIcon icon,
                               const QString& title) {
-    QMessageBox box(icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
-                    title, toDisplayLines(prompt), QMessageBox::NoButton, parent);
-    if (buttons == Buttons::Ok) {
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+    const auto box = makeMessageBox(parent, prompt, buttons, icon, title);
+    const int result = box->exec();
+    if (buttons == Buttons::Ok)
         return Answer::Ok;
-    }
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 QString QtDesktop::inputBox(QWidget* parent, const QString& prompt, const QString& title,
                             const QString& defaultAnswer) {
-    bool accepted = false;
-    const QString answer = QInputDialog::getText(parent, title, toDisplayLines(prompt),
-                                                 QLineEdit::Normal, defaultAnswer, &accepted);
-    return accepted ? answer : QString();
+    const auto box = makeInputBox(parent, prompt, title, defaultAnswer);
+    return box->exec() == QDialog::Accepted ? box->textValue() : QString();
 }
 
 std::optional<Credentials> QtDesktop::loginBox(QWidget* parent, const QString& prompt) {

@@ -2,6 +2,11 @@
 
 #include "platform/Desktop.h"
 
+#include <memory>
+
+class QInputDialog;
+class QMessageBox;
+
 namespace tolvane {
 
 // The desktop services on the real desktop.
@@ -28,5 +33,11 @@ protected:
 
 // Message texts use a lone carriage return as a line break; widgets want line feeds.
 QString toDisplayLines(const QString& text);
+
+// The boxes as the user sees them, built apart from being shown so that tests can read them.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& prompt, Buttons buttons,
+                                            BoxIcon icon, const QString& title);
+std::unique_ptr<QInputDialog> makeInputBox(QWidget* parent, const QString& prompt,
+                                           const QString& title, const QString& defaultAnswer);
 
 } // namespace tolvane

@@ -163,9 +163,18 @@ class TestServer:
 
     def requests(self):
         """Every request target, from the program's fetches and its browser alike."""
+        return [entry["target"] for entry in self.request_log()]
+
+    def request_log(self):
+        """Every request as a dict: target, agent (User-Agent) and language (Accept-Language)."""
         if not self.log.exists():
             return []
-        return [line.split("\t")[0] for line in self.log.read_text(encoding="utf-8").splitlines() if line]
+        entries = []
+        for line in self.log.read_text(encoding="utf-8").splitlines():
+            if line:
+                target, agent, language = (line.split("\t") + ["", ""])[:3]
+                entries.append({"target": target, "agent": agent, "language": language})
+        return entries
 
     def close(self):
         self.process.terminate()

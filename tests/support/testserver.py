@@ -38,7 +38,8 @@ percent-decoded (UTF-8) CODE, and 200 with an empty body for an unknown code; a 
 "/union/lip.asp" takes precedence over the lookup table.
 
 LOG.txt gets one line per request, as soon as the request has been read: the request target
-exactly as sent ("/union/lip.asp?z=%E4%B8%AD"), a tab, and the client's User-Agent.
+exactly as sent ("/union/lip.asp?z=%E4%B8%AD"), a tab, the client's User-Agent, a tab, and its
+Accept-Language.
 """
 
 import argparse
@@ -75,7 +76,8 @@ class Handler(BaseHTTPRequestHandler):
         target = self.requestline.split(" ")[1] if " " in self.requestline else self.path
         with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
             agent = (self.headers.get("User-Agent") or "").replace("\t", " ")
-            log.write(target + "\t" + agent + "\n")
+            language = (self.headers.get("Accept-Language") or "").replace("\t", " ")
+            log.write(target + "\t" + agent + "\t" + language + "\n")
         self.close_connection = True
         try:
             self.answer(target)
