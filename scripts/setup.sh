@@ -11,6 +11,8 @@ packages=(
   libboost-dev libgtest-dev python3
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
+  # the Windows layer: cross compiled, and tested under Wine with a Chinese locale
+  g++-mingw-w64-x86-64-posix wine64 locales
 )
 
 missing=()

@@ -132,11 +132,13 @@ void Tolvane::dispatch(int index) {
     case 5:
         m_desktop.startProgram(ProductPaths::propertyProgram(), {});
         return;
-    case 6:
-        m_desktop.startProgram(
-            ProductPaths::inventoryProgram(m_desktop.environment(QStringLiteral("ProgramFiles"))),
-            {});
+    case 6: {
+        QStringList programFiles;
+        for (const QString& variable : ProductPaths::programFilesVariables())
+            programFiles.append(m_desktop.environment(variable));
+        m_desktop.startProgram(ProductPaths::inventoryProgram(programFiles), {});
         return;
+    }
     case 0:
     case 1:
     case 2:

@@ -173,8 +173,8 @@ TEST_F(Launcher, LabelDispatch) {
     ASSERT_EQ(desktop.started.size(), 3);
     EXPECT_EQ(desktop.started[0].program, ProductPaths::propertyProgram());
     EXPECT_EQ(desktop.started[1].program,
-              ProductPaths::inventoryProgram(QStringLiteral("/opt/programs")));
-    EXPECT_EQ(desktop.started[2].program, ProductPaths::inventoryProgram(QString()));
+              ProductPaths::inventoryProgram({QStringLiteral("/opt/programs")}));
+    EXPECT_EQ(desktop.started[2].program, ProductPaths::inventoryProgram({QString()}));
     EXPECT_EQ(clientWindows().size(), 6);
     EXPECT_EQ(launcher.P.key(), QStringLiteral("tmfk"));
 
