@@ -124,12 +124,15 @@ TEST_F(Menus, FinanceWindowsShareTheirAddressFile) {
 TEST_F(Menus, AFailedSaveKeepsTheWindowAndTheOldFile) {
     writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.3\r\n");
     Form1* window = openWindow(QStringLiteral("W4"));
-    // Even root cannot write into an immutable folder.
+    // Even root cannot write into an immutable folder: neither beside the program nor in the
+    // user's own configuration folder.
     if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder.path()}) != 0)
         GTEST_SKIP() << "this file system cannot make a folder immutable";
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), configFolder.path()});
     desktop.inputAnswers.enqueue(QStringLiteral("127.0.0.9"));
     window->serverCommand(0);
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder.path()});
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), configFolder.path()});
 
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_TRUE(desktop.messages[0].prompt.contains(QStringLiteral("ip-W4.txt")));
