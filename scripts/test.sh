@@ -19,7 +19,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON \
   -DTOLVANE_UNIT_TESTS_ONLY=ON -DTOLVANE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
-export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 # The tests use fixed loopback ports (the systems' own), so they run one after the other.
 status=0
 ctest --test-dir build-test --output-on-failure || status=1

@@ -5,11 +5,14 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tolvane::BrowserEngine {
 
 QStringList programSwitches() {
     QStringList switches;
+    if (runsWithoutSandbox())
+        switches.append(QStringLiteral("--no-sandbox"));
     return switches;
 }
 
@@ -25,6 +28,9 @@ void prepare() {
             flags.append(wanted);
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
+    if (runsWithoutSandbox())
+        std::fputs("tolvane: running as root, so the browser engine runs without its sandbox\n",
+                   stderr);
 }
 
 } // namespace tolvane::BrowserEngine

@@ -184,8 +184,8 @@ class Program:
         shutil.copy2(built.parent / "index.htm", self.folder / "index.htm")
         for name, content in (files or {}).items():
             (self.folder / name).write_bytes(content)
-        env = dict(desktop.env, QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu",
-                   HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
+        env = dict(desktop.env, HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
+        env.pop("QTWEBENGINE_CHROMIUM_FLAGS", None)  # the program decides about the sandbox itself
         (self.folder / "run").mkdir(mode=0o700)
         self.output = open(self.folder / "program.log", "w")
         self.process = desktop._spawn([str(self.folder / built.name)], env=env, stdout=self.output,
