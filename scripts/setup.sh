@@ -10,6 +10,7 @@ packages=(
   libboost-dev libgtest-dev python3
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
+  dpkg-dev desktop-file-utils appstream qt6-translations-l10n
 )
 
 missing=()

@@ -23,4 +23,10 @@ cmake --build build-asan -j "$jobs"
 status=0
 ctest --test-dir build-test --output-on-failure || status=1
 ctest --test-dir build-asan --output-on-failure || status=1
+# The Debian package of the test build (ctest has checked its desktop entry and metainfo):
+# installed, used by an ordinary user with the browser sandbox on, and removed again.
+package=$(bash scripts/package.sh build-test | sed -n 's/^package: //p') || status=1
+if [[ -n $package ]]; then
+  (cd tests/e2e && python3 test_installed_package.py "../../$package") || status=1
+fi
 exit $status

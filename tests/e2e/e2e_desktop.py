@@ -210,6 +210,49 @@ class Program:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+class SystemUser:
+    """An ordinary user made for one test, with a home folder; removed with it afterwards."""
+
+    def __init__(self):
+        self.name = f"tolvane-e2e-{os.getpid()}"
+        subprocess.run(["useradd", "--create-home", "--shell", "/bin/sh", self.name], check=True)
+        self.home = Path(os.path.expanduser(f"~{self.name}"))
+        self.runtime = Path(tempfile.mkdtemp(prefix="tolvane-e2e-run-"))
+        shutil.chown(self.runtime, self.name, self.name)
+
+    def close(self):
+        subprocess.run(["userdel", "--remove", self.name], capture_output=True)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class InstalledProgram:
+    """An installed command started by `user` on the desktop, with an environment of its own
+    as a desktop session would give it."""
+
+    def __init__(self, desktop, command, user):
+        self.output_path = Path(tempfile.mkdtemp(prefix="tolvane-e2e-log-")) / "program.log"
+        self.output = open(self.output_path, "w")
+        env = {"HOME": str(user.home), "USER": user.name, "LOGNAME": user.name, "PATH": "/usr/bin:/bin",
+               "DISPLAY": desktop.env["DISPLAY"], "LANG": "C.UTF-8", "XDG_RUNTIME_DIR": str(user.runtime)}
+        self.process = desktop._spawn(["runuser", "-u", user.name, "--", "env", "-i"] +
+                                      [f"{key}={value}" for key, value in env.items()] + [command],
+                                      stdout=self.output, stderr=subprocess.STDOUT)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def log(self):
+        self.output.flush()
+        return self.output_path.read_text(errors="replace")
+
+    def close(self):
+        if self.running():
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=5)
+        self.output.close()
+        shutil.rmtree(self.output_path.parent, ignore_errors=True)
+
+
 LAUNCHER = "Kelvra软件Tolvane(著名软件品牌)"
 W4_LABEL = (208 + 56, 352 + 52)  # the middle of the W4 label, over its button
 
@@ -238,7 +281,7 @@ def run(test, program_path):
         desktop.screenshot(shot)
         print(f"FAIL {test.__name__}: {error} (screenshot: {shot})")
         for item in cleanups:
-            if isinstance(item, Program):
+            if isinstance(item, (Program, InstalledProgram)):
                 print("--- program output ---\n" + item.log()[-4000:])
         return 1
     finally:
