@@ -106,8 +106,10 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
         {-3, "点击圆形按钮正式使用", 9840, 1920, 1935, 255, bgr(0x000040C0), songti(9, false),
          false},
     };
-    const QCursor hand(screenPicture(QStringLiteral(":/assets/hand-32.png"), devicePixelRatioF()),
-                       10, 0);
+    // The hot spot, the tip of the index finger, counts in the picture's own pixels.
+    const QPixmap handPicture =
+        screenPicture(QStringLiteral(":/assets/hand-32.png"), devicePixelRatioF());
+    const QCursor hand(handPicture, qRound(10 * handPicture.devicePixelRatio()), 0);
     for (const LabelLayout& item : layout) {
         const QString caption = item.index == -2 ? notice : QString::fromUtf8(item.caption);
         auto* label = new LauncherLabel(caption, this);
