@@ -62,11 +62,11 @@ TEST(AddressFile, ReadsTheUserCopyFirstAndSavesWhereTheNextReadLooks) {
     enum Place { Nowhere, Beside, User };
     const struct {
         const char* name;
-        bool userCopy;          // the user's own copy exists before the save
-        bool programWritable;   // the program folder
-        bool userWritable;      // the user's configuration folder (or the folder it goes in)
-        Place read;             // the file read before the save
-        Place written;          // where the save lands, Nowhere when it fails
+        bool userCopy;        // the user's own copy exists before the save
+        bool programWritable; // the program folder
+        bool userWritable;    // the user's configuration folder (or the folder it goes in)
+        Place read;           // the file read before the save
+        Place written;        // where the save lands, Nowhere when it fails
     } cases[] = {
         {"portable copy in a writable folder", false, true, true, Beside, Beside},
         {"installed, first save of a user", false, false, true, Beside, User},
@@ -97,7 +97,8 @@ TEST(AddressFile, ReadsTheUserCopyFirstAndSavesWhereTheNextReadLooks) {
             !locks.lock(c.userCopy ? folders.user : root.filePath(QStringLiteral("config"))))
             GTEST_SKIP() << "cannot make a folder unwritable here";
 
-        const AddressFile::Saved saved = AddressFile::save(folders, Name, QStringLiteral("127.0.0.1"));
+        const AddressFile::Saved saved =
+            AddressFile::save(folders, Name, QStringLiteral("127.0.0.1"));
         EXPECT_EQ(saved.ok, c.written != Nowhere);
         EXPECT_EQ(saved.path, pathOf[c.written]);
         EXPECT_EQ(readBytes(beside), c.written == Beside ? "127.0.0.1\r\n" : "10.0.0.1\r\n");
@@ -108,7 +109,8 @@ TEST(AddressFile, ReadsTheUserCopyFirstAndSavesWhereTheNextReadLooks) {
             EXPECT_EQ(AddressFile::readPath(folders, Name), saved.path); // the next read finds it
         } else {
             // The message names what could not be written, with the reason.
-            EXPECT_TRUE(saved.error.contains(QDir::toNativeSeparators(c.userCopy ? own : folders.user)))
+            EXPECT_TRUE(
+                saved.error.contains(QDir::toNativeSeparators(c.userCopy ? own : folders.user)))
                 << saved.error.toStdString();
             if (!c.userCopy) {
                 EXPECT_TRUE(saved.error.contains(QDir::toNativeSeparators(beside)))
