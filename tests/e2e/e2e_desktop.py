@@ -220,8 +220,31 @@ class SystemUser:
         self.runtime = Path(tempfile.mkdtemp(prefix="tolvane-e2e-run-"))
         shutil.chown(self.runtime, self.name, self.name)
 
+    def processes(self):
+        uid = self.home.stat().st_uid
+        pids = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and entry.stat().st_uid == uid:
+                    pids.append(int(entry.name))
+            except OSError:
+                pass
+        return pids
+
     def close(self):
-        subprocess.run(["userdel", "--remove", self.name], capture_output=True)
+        # What the user's session started (a session bus the program asked for, the browser
+        # engine's helpers) ends with it; a user who still runs a process cannot be removed.
+        deadline = time.monotonic() + 15
+        while True:
+            for pid in self.processes():
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            removed = subprocess.run(["userdel", "--remove", self.name], capture_output=True, text=True)
+            if removed.returncode in (0, 12) or time.monotonic() > deadline:  # 12: no mail spool
+                break
+            time.sleep(0.2)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
