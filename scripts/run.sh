@@ -55,11 +55,6 @@ if ((demo)); then
   done
 fi
 
-# The browser engine refuses to run as root inside its sandbox.
-if [[ $(id -u) -eq 0 ]]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}"
-fi
-
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   echo "run: starting $program"
   "$program"

@@ -13,6 +13,8 @@ packages=(
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
   # the Windows layer: cross compiled, and tested under Wine with a Chinese locale
   g++-mingw-w64-x86-64-posix wine64 locales
+  # packaging: the Debian package and the checks of its desktop entry and metainfo
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -19,9 +19,14 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON \
   -DTOLVANE_UNIT_TESTS_ONLY=ON -DTOLVANE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
-export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 # The tests use fixed loopback ports (the systems' own), so they run one after the other.
 status=0
 ctest --test-dir build-test --output-on-failure || status=1
 ctest --test-dir build-asan --output-on-failure || status=1
+# The Debian package of the test build (ctest has checked its desktop entry and metainfo):
+# installed, used by an ordinary user with the browser sandbox on, and removed again.
+package=$(bash scripts/package.sh build-test | sed -n 's/^package: //p') || status=1
+if [[ -n $package ]]; then
+  (cd tests/e2e && python3 test_installed_package.py "../../$package") || status=1
+fi
 exit $status

@@ -389,11 +389,13 @@ QPainterPath wavePath(qreal width, qreal height, qreal baseY, qreal amplitude, q
     return path;
 }
 
-QImage drawBackground(bool debugOverlay) {
+// `scale` 2 draws the same picture with twice the pixels in each direction, for scaled screens.
+QImage drawBackground(bool debugOverlay, int scale = 1) {
     const int W = 803;
     const int H = 550;
-    QImage image(W, H, QImage::Format_RGB32);
+    QImage image(W * scale, H * scale, QImage::Format_RGB32);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
@@ -403,14 +405,14 @@ QImage drawBackground(bool debugOverlay) {
         g.setColorAt(0.0, QColor(0xf8, 0xfd, 0xff));
         g.setColorAt(0.55, QColor(0xe6, 0xf8, 0xfc));
         g.setColorAt(1.0, QColor(0xc8, 0xf6, 0xfa));
-        p.fillRect(image.rect(), g);
+        p.fillRect(QRect(0, 0, W, H), g);
     }
     // A wide white glow behind the buttons.
     {
         QRadialGradient g(QPointF(470, 290), 330);
         g.setColorAt(0.0, QColor(255, 255, 255, 170));
         g.setColorAt(1.0, QColor(255, 255, 255, 0));
-        p.fillRect(image.rect(), g);
+        p.fillRect(QRect(0, 0, W, H), g);
     }
 
     // Two large, very soft colour clouds for depth.
@@ -418,11 +420,11 @@ QImage drawBackground(bool debugOverlay) {
         QRadialGradient g(QPointF(300, 40), 260);
         g.setColorAt(0.0, QColor(0xb9, 0xdc, 0xff, 70));
         g.setColorAt(1.0, QColor(0xb9, 0xdc, 0xff, 0));
-        p.fillRect(image.rect(), g);
+        p.fillRect(QRect(0, 0, W, H), g);
         QRadialGradient h(QPointF(790, 470), 260);
         h.setColorAt(0.0, QColor(0xa8, 0xf0, 0xd8, 80));
         h.setColorAt(1.0, QColor(0xa8, 0xf0, 0xd8, 0));
-        p.fillRect(image.rect(), h);
+        p.fillRect(QRect(0, 0, W, H), h);
     }
 
     // Concentric arcs in the lower-left corner, like a radar sweeping out from the hub.
@@ -1036,6 +1038,7 @@ QImage drawHand(int size, QPoint* hotspot) {
         for (int x = 0; x < size; ++x)
             grid[y][x] = inside(x + 0.5, y + 0.5) ? 1 : 0;
 
+    const int outline = qMax(1, size / 32); // as thick as a pixel of the 32-pixel cursor
     QImage image = transparentImage(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -1044,8 +1047,8 @@ QImage drawHand(int size, QPoint* hotspot) {
                 continue;
             }
             bool edge = false;
-            for (int dy = -1; dy <= 1 && !edge; ++dy)
-                for (int dx = -1; dx <= 1 && !edge; ++dx) {
+            for (int dy = -outline; dy <= outline && !edge; ++dy)
+                for (int dx = -outline; dx <= outline && !edge; ++dx) {
                     const int nx = x + dx;
                     const int ny = y + dy;
                     if ((dx || dy) && nx >= 0 && ny >= 0 && nx < size && ny < size && grid[ny][nx])
@@ -1105,25 +1108,34 @@ int main(int argc, char** argv) {
         return out.ok() ? 0 : 1;
     }
 
+    // Every picture also at twice its size, as Qt's "@2x" file that scaled screens use.
     out.save(drawBackground(false), QStringLiteral("background.jpg"), 92);
+    out.save(drawBackground(false, 2), QStringLiteral("background@2x.jpg"), 92);
 
     std::vector<QImage> programIcons;
     for (int size : {16, 32, 48, 128}) {
         programIcons.push_back(drawProgramIcon(size));
         out.save(programIcons.back(), QStringLiteral("tolvane-%1.png").arg(size));
+        out.save(drawProgramIcon(2 * size), QStringLiteral("tolvane-%1@2x.png").arg(size));
     }
     out.saveBytes(icoFile(programIcons), QStringLiteral("tolvane.ico"));
 
-    for (int size : {16, 32, 48})
-        out.save(drawClover(size), QStringLiteral("clover-%1.png").arg(size));
-    for (int size : {16, 24, 32, 48})
-        out.save(drawCai(size), QStringLiteral("cai-%1.png").arg(size));
-    for (int size : {16, 32, 48, 256})
-        out.save(drawApple(size), QStringLiteral("apple-%1.png").arg(size));
+    const auto saveIcon = [&out](const std::function<QImage(int)>& draw, const QString& name,
+                                 std::initializer_list<int> sizes) {
+        for (int size : sizes) {
+            out.save(draw(size), QStringLiteral("%1-%2.png").arg(name).arg(size));
+            out.save(draw(2 * size), QStringLiteral("%1-%2@2x.png").arg(name).arg(size));
+        }
+    };
+    saveIcon(drawClover, QStringLiteral("clover"), {16, 32, 48});
+    saveIcon(drawCai, QStringLiteral("cai"), {16, 24, 32, 48});
+    saveIcon(drawApple, QStringLiteral("apple"), {16, 32, 48, 256});
 
     QPoint hotspot;
     out.save(drawHand(32, &hotspot), QStringLiteral("hand-32.png"));
     out.save(drawHand(16, nullptr), QStringLiteral("hand-16.png"));
+    out.save(drawHand(64, nullptr), QStringLiteral("hand-32@2x.png"));
+    out.save(drawHand(32, nullptr), QStringLiteral("hand-16@2x.png"));
     {
         QByteArray text =
             QByteArray::number(hotspot.x()) + ' ' + QByteArray::number(hotspot.y()) + '\n';

@@ -1,6 +1,7 @@
 #include "client/Form1.h"
 
 #include "core/VendorEndpoints.h"
+#include "client/AddressFile.h"
 #include "client/WindowIcons.h"
 #include "net/Gethttpstring.h"
 #include "platform/BrowserControl.h"
@@ -137,7 +138,7 @@ bool Form1::load() {
     m_entry = &SystemCatalogue::lookup(m_key);
     m_icon = m_entry->icon;
     setWindowIcon(iconPicture(m_icon));
-    pathZ = QDir(m_desktop.programFolder()).filePath(m_entry->addressFile);
+    pathZ = AddressFile::readPath(addressFolders(), m_entry->addressFile);
     if (TextFile::isRegularFile(pathZ)) {
         const FileResult line = TextFile::readFirstLine(pathZ);
         if (line.ok)
@@ -307,9 +308,12 @@ void Form1::serverCommand(int index) {
     const QString answer =
         m_desktop.inputBox(this, serverPrompt(SystemCatalogue::serverMenu()[index].port),
                            QStringLiteral("192.168.0.10"), z);
-    if (!answer.isEmpty()) {
-        const FileResult written = TextFile::writeLine(pathZ, answer);
-        if (!written.ok) {
+    if (!answer.isEmpty() && m_entry) {
+        const AddressFile::Saved written =
+            AddressFile::save(addressFolders(), m_entry->addressFile, answer);
+        if (written.ok) {
+            pathZ = written.path;
+        } else {
             // Keep the window as it is, so that nothing the user typed is lost with a reload.
             m_desktop.messageBox(this,
                                  written.error + QStringLiteral("\r\r地址没有保存，窗口保持原样。"),
@@ -318,6 +322,10 @@ void Form1::serverCommand(int index) {
         }
     }
     reload();
+}
+
+AddressFile::Folders Form1::addressFolders() const {
+    return {m_desktop.programFolder(), m_desktop.userConfigFolder()};
 }
 
 void Form1::networkCommand(int index) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SystemCatalogue.h"
+#include "client/AddressFile.h"
 #include "client/NotifyIconRecord.h"
 #include "client/SystemAddress.h"
 
@@ -89,6 +90,7 @@ private:
     void restoreFromTray();
     QWebEnginePage* openWindowForPage();
     void showNote(const QString& text);
+    AddressFile::Folders addressFolders() const;
 
     Desktop& m_desktop;
     const QString m_key;

@@ -52,6 +52,20 @@ void installFontSubstitutes() {
     QFont::insertSubstitutions(QStringLiteral("Calibri"), {QStringLiteral("Carlito")});
 }
 
+// A picture for a screen with `ratio` device pixels per pixel: its "@2x" file, drawn with twice
+// the pixels, where the screen is scaled, so that it stays sharp; the picture itself elsewhere.
+QPixmap screenPicture(const QString& path, qreal ratio) {
+    if (ratio > 1.0) {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        QPixmap sharp(path.left(dot) + QStringLiteral("@2x") + path.mid(dot));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2.0);
+            return sharp;
+        }
+    }
+    return QPixmap(path);
+}
+
 const QColor WindowText = QColor(Qt::black);
 const QColor InactiveBorder = QColor(0x8C, 0x96, 0xA0);
 
@@ -70,9 +84,10 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
     setAutoFillBackground(true);
 
     auto* picture = new QLabel(this);
-    const QPixmap background(QStringLiteral(":/assets/background.jpg"));
+    const QPixmap background =
+        screenPicture(QStringLiteral(":/assets/background.jpg"), devicePixelRatioF());
     picture->setPixmap(background);
-    picture->setGeometry(0, 0, background.width(), background.height());
+    picture->setGeometry(QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
 
     const QString notice = QStringLiteral("© Kelvra软件 版权所有，未经许可不得复制或传播");
     // Bottom of the stack first: a later label lies over an earlier one.
@@ -91,7 +106,10 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
         {-3, "点击圆形按钮正式使用", 9840, 1920, 1935, 255, bgr(0x000040C0), songti(9, false),
          false},
     };
-    const QCursor hand(QPixmap(QStringLiteral(":/assets/hand-32.png")), 10, 0);
+    // The hot spot, the tip of the index finger, counts in the picture's own pixels.
+    const QPixmap handPicture =
+        screenPicture(QStringLiteral(":/assets/hand-32.png"), devicePixelRatioF());
+    const QCursor hand(handPicture, qRound(10 * handPicture.devicePixelRatio()), 0);
     for (const LabelLayout& item : layout) {
         const QString caption = item.index == -2 ? notice : QString::fromUtf8(item.caption);
         auto* label = new LauncherLabel(caption, this);

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tolvane::BrowserEngine {
 
@@ -13,6 +14,8 @@ QStringList programSwitches() {
     // The engine's own texts (menus, messages, form validation) in Chinese, whatever the
     // system's locale.
     switches << QStringLiteral("--lang=zh-CN");
+    if (runsWithoutSandbox())
+        switches.append(QStringLiteral("--no-sandbox"));
     return switches;
 }
 
@@ -28,6 +31,9 @@ void prepare() {
             flags.append(wanted);
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
+    if (runsWithoutSandbox())
+        std::fputs("tolvane: running as root, so the browser engine runs without its sandbox\n",
+                   stderr);
 }
 
 } // namespace tolvane::BrowserEngine

@@ -4,6 +4,10 @@
 
 namespace tolvane::BrowserEngine {
 
+// True when this process runs the browser engine without its sandbox: only a process that the
+// engine will not sandbox (on Linux, one running as root) turns it off.
+bool runsWithoutSandbox();
+
 // The browser engine's command-line switches that the program sets for itself.
 QStringList programSwitches();
 

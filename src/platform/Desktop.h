@@ -54,6 +54,8 @@ public:
     virtual QString programFolder() const = 0;
     // The running program file's name without folder and extension.
     virtual QString programBaseName() const = 0;
+    // The user's own configuration folder for this program (it need not exist yet).
+    virtual QString userConfigFolder() const = 0;
 
     // Where downloads are saved.
     virtual QString downloadFolder() const = 0;

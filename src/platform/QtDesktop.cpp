@@ -117,6 +117,10 @@ QString QtDesktop::programBaseName() const {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
+QString QtDesktop::userConfigFolder() const {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
 QString QtDesktop::downloadFolder() const {
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }

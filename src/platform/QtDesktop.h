@@ -21,6 +21,7 @@ public:
     QString environment(const QString& name) const override;
     QString programFolder() const override;
     QString programBaseName() const override;
+    QString userConfigFolder() const override;
     QString downloadFolder() const override;
     bool hasNotificationArea() const override;
     int runningCopies() override;

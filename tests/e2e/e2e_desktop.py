@@ -193,8 +193,8 @@ class Program:
         shutil.copy2(built.parent / "index.htm", self.folder / "index.htm")
         for name, content in (files or {}).items():
             (self.folder / name).write_bytes(content)
-        env = dict(desktop.env, QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu",
-                   HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
+        env = dict(desktop.env, HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
+        env.pop("QTWEBENGINE_CHROMIUM_FLAGS", None)  # the program decides about the sandbox itself
         (self.folder / "run").mkdir(mode=0o700)
         self.output = open(self.folder / "program.log", "w")
         self.process = desktop._spawn([str(self.folder / built.name)], env=env, stdout=self.output,
@@ -217,6 +217,72 @@ class Program:
             self.process.wait(timeout=5)
         self.output.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class SystemUser:
+    """An ordinary user made for one test, with a home folder; removed with it afterwards."""
+
+    def __init__(self):
+        self.name = f"tolvane-e2e-{os.getpid()}"
+        subprocess.run(["useradd", "--create-home", "--shell", "/bin/sh", self.name], check=True)
+        self.home = Path(os.path.expanduser(f"~{self.name}"))
+        self.runtime = Path(tempfile.mkdtemp(prefix="tolvane-e2e-run-"))
+        shutil.chown(self.runtime, self.name, self.name)
+
+    def processes(self):
+        uid = self.home.stat().st_uid
+        pids = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and entry.stat().st_uid == uid:
+                    pids.append(int(entry.name))
+            except OSError:
+                pass
+        return pids
+
+    def close(self):
+        # What the user's session started (a session bus the program asked for, the browser
+        # engine's helpers) ends with it; a user who still runs a process cannot be removed.
+        deadline = time.monotonic() + 15
+        while True:
+            for pid in self.processes():
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            removed = subprocess.run(["userdel", "--remove", self.name], capture_output=True, text=True)
+            if removed.returncode in (0, 12) or time.monotonic() > deadline:  # 12: no mail spool
+                break
+            time.sleep(0.2)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class InstalledProgram:
+    """An installed command started by `user` on the desktop, with an environment of its own
+    as a desktop session would give it."""
+
+    def __init__(self, desktop, command, user):
+        self.output_path = Path(tempfile.mkdtemp(prefix="tolvane-e2e-log-")) / "program.log"
+        self.output = open(self.output_path, "w")
+        env = {"HOME": str(user.home), "USER": user.name, "LOGNAME": user.name, "PATH": "/usr/bin:/bin",
+               "DISPLAY": desktop.env["DISPLAY"], "LANG": "C.UTF-8", "XDG_RUNTIME_DIR": str(user.runtime)}
+        self.process = desktop._spawn(["runuser", "-u", user.name, "--", "env", "-i"] +
+                                      [f"{key}={value}" for key, value in env.items()] + [command],
+                                      stdout=self.output, stderr=subprocess.STDOUT)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def log(self):
+        self.output.flush()
+        return self.output_path.read_text(errors="replace")
+
+    def close(self):
+        if self.running():
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=5)
+        self.output.close()
+        shutil.rmtree(self.output_path.parent, ignore_errors=True)
 
 
 LAUNCHER = "Kelvra软件Tolvane(著名软件品牌)"
@@ -247,7 +313,7 @@ def run(test, program_path):
         desktop.screenshot(shot)
         print(f"FAIL {test.__name__}: {error} (screenshot: {shot})")
         for item in cleanups:
-            if isinstance(item, Program):
+            if isinstance(item, (Program, InstalledProgram)):
                 print("--- program output ---\n" + item.log()[-4000:])
         return 1
     finally:

@@ -20,12 +20,13 @@
 
 namespace tolvane::test {
 
-// A program folder in a temporary directory, a scripted desktop, the maker's lookup service
+// A program folder and a user's configuration folder in temporary directories, a scripted desktop, the maker's lookup service
 // and the systems' servers on 127.0.0.1 at the ports the catalogue names.
 class ClientFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         desktop.folder = folder.path();
+        desktop.configFolder = configFolder.filePath(QStringLiteral("Kelvra/Tolvane"));
         const QUrl vendor(QString::fromUtf8(VendorSite));
         if (vendor.host() != QStringLiteral("127.0.0.1"))
             GTEST_SKIP() << "built for the maker's real site; configure with "
@@ -71,6 +72,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    QTemporaryDir configFolder; // holds the user's configuration folder
     ScriptedDesktop desktop;
     std::unique_ptr<LoopbackServer> lookup, w4, port88, port99;
     QList<QPointer<Form1>> windows;

@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 
+#include <QDir>
 #include <QMenuBar>
 #include <QProcess>
 
@@ -124,12 +125,15 @@ TEST_F(Menus, FinanceWindowsShareTheirAddressFile) {
 TEST_F(Menus, AFailedSaveKeepsTheWindowAndTheOldFile) {
     writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.3\r\n");
     Form1* window = openWindow(QStringLiteral("W4"));
-    // Even root cannot write into an immutable folder.
+    // Even root cannot write into an immutable folder: neither beside the program nor in the
+    // user's own configuration folder.
     if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder.path()}) != 0)
         GTEST_SKIP() << "this file system cannot make a folder immutable";
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), configFolder.path()});
     desktop.inputAnswers.enqueue(QStringLiteral("127.0.0.9"));
     window->serverCommand(0);
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder.path()});
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), configFolder.path()});
 
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_TRUE(desktop.messages[0].prompt.contains(QStringLiteral("ip-W4.txt")));
@@ -137,6 +141,35 @@ TEST_F(Menus, AFailedSaveKeepsTheWindowAndTheOldFile) {
     EXPECT_TRUE(window->isLoaded());
     EXPECT_TRUE(window->isMaximized());
     EXPECT_EQ(window->z, QStringLiteral("127.0.0.3"));
+}
+
+// An installed program: the folder beside it is not the user's to write, so the address goes to
+// the user's own copy, and the window (pathZ, the reload) follows that file from then on.
+TEST_F(Menus, AnAddressTheProgramFolderCannotTakeGoesToTheUsersCopy) {
+    w4->setRoute(QStringLiteral("/W4/"), page("<html>W4</html>"));
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.3\r\n"); // the administrator's preset
+    Form1* window = openWindow(QStringLiteral("W4"));
+    EXPECT_EQ(window->pathZ, folder.filePath(QStringLiteral("ip-W4.txt")));
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder.path()}) != 0)
+        GTEST_SKIP() << "this file system cannot make a folder immutable";
+    desktop.inputAnswers.enqueue(QStringLiteral("127.0.0.1"));
+    desktop.messageAnswers.enqueue(Answer::Yes);
+    QSignalSpy started(window, &Form1::startupFinished);
+    window->serverCommand(0);
+    const bool reloaded = started.wait(8000);
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder.path()});
+
+    ASSERT_TRUE(reloaded);
+    const QString own = QDir(desktop.configFolder).filePath(QStringLiteral("ip-W4.txt"));
+    EXPECT_EQ(window->pathZ, own);
+    EXPECT_EQ(addressFile(QStringLiteral("ip-W4.txt")), QByteArray("127.0.0.3\r\n"));
+    QFile saved(own);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("127.0.0.1\r\n"));
+    EXPECT_EQ(window->z, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(window->WebBrowser1->lastNavigation(),
+              QUrl(QStringLiteral("http://127.0.0.1:2000/W4/")));
+    EXPECT_EQ(desktop.messages.size(), 1); // the close question only, no failed save
 }
 
 TEST_F(Menus, FileNetworkAndHelpCommands) {

@@ -47,6 +47,7 @@ public:
     int endCount = 0;
 
     QString folder;
+    QString configFolder; // the user's configuration folder; none when empty
     QString downloads;
     QString baseName = QStringLiteral("tolvane");
     QMap<QString, QString> variables;
@@ -66,6 +67,7 @@ public:
     QString environment(const QString& name) const override;
     QString programFolder() const override { return folder; }
     QString programBaseName() const override { return baseName; }
+    QString userConfigFolder() const override { return configFolder; }
     QString downloadFolder() const override { return downloads; }
     bool hasNotificationArea() const override { return notificationArea; }
     int runningCopies() override { return copies; }
