@@ -9,8 +9,14 @@
 namespace tolvane::BrowserEngine {
 
 QStringList programSwitches() {
-    QStringList switches;
-    return switches;
+    return {
+        // A window in the notification area keeps receiving messages: the timers of a hidden
+        // page run at full speed, instead of once a second at first and once a minute after
+        // five minutes.
+        QStringLiteral("--disable-background-timer-throttling"),
+        // ... and its renderer keeps its priority instead of dropping to a lower one.
+        QStringLiteral("--disable-renderer-backgrounding"),
+    };
 }
 
 void prepare() {
