@@ -22,6 +22,8 @@
 #include <QWebEngineNotification>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace tolvane {
 namespace {
 
@@ -74,9 +76,12 @@ Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
     buildMenus();
     connect(m_tray, &TrayIcon::doubleClicked, this, &Form1::restoreFromTray);
     connect(m_tray, &TrayIcon::messageClicked, this, [this] {
+        const QPointer<QWebEngineNotification> clicked = std::exchange(m_trayNotification, nullptr);
         restoreFromTray();
-        if (m_trayNotification)
-            m_trayNotification->click();
+        if (clicked) {
+            clicked->click();
+            clicked->close();
+        }
     });
 }
 
@@ -278,6 +283,9 @@ void Form1::restoreFromTray() {
     raise();
     activateWindow();
     m_tray->remove();
+    // The icon's message went with the icon.
+    if (m_trayNotification)
+        std::exchange(m_trayNotification, nullptr)->close();
 }
 
 QWebEnginePage* Form1::openWindowForPage() {
@@ -301,17 +309,27 @@ QWebEnginePage* Form1::openWindowForPage() {
 void Form1::showNotification(QWebEngineNotification* notification) {
     const QPointer<QWebEngineNotification> page(notification);
     if (m_tray->isShown()) {
+        // The icon shows one message at a time: the one it replaces can no longer be clicked.
+        if (m_trayNotification)
+            m_trayNotification->close();
         m_trayNotification = page;
         m_tray->showMessage(notification->title(), notification->message());
     } else {
         const QPointer<Form1> self(this);
-        const auto handle = DesktopNotifier::instance().show(notification->title(),
-                                                             notification->message(), [self, page] {
-                                                                 if (self)
-                                                                     self->restoreFromTray();
-                                                                 if (page)
-                                                                     page->click();
-                                                             });
+        const auto handle = DesktopNotifier::instance().show(
+            notification->title(), notification->message(),
+            [self, page] {
+                if (self)
+                    self->restoreFromTray();
+                if (page) {
+                    page->click();
+                    page->close();
+                }
+            },
+            [page] {
+                if (page)
+                    page->close();
+            });
         if (handle != 0)
             connect(notification, &QWebEngineNotification::closed, this,
                     [handle] { DesktopNotifier::instance().withdraw(handle); });

@@ -30,7 +30,8 @@ public:
                     SLOT(notificationClosed(uint, uint)));
     }
 
-    Handle show(const QString& title, const QString& body, std::function<void()> clicked) override {
+    Handle show(const QString& title, const QString& body, std::function<void()> clicked,
+                std::function<void()> dismissed) override {
         QDBusInterface service(Service, Path, Interface, QDBusConnection::sessionBus());
         if (!service.isValid())
             return 0;
@@ -46,12 +47,12 @@ public:
             QVariantMap{}, -1);
         if (!id.isValid() || id.value() == 0)
             return 0;
-        m_clicked.insert(id.value(), std::move(clicked));
+        m_shown.insert(id.value(), {std::move(clicked), std::move(dismissed)});
         return id.value();
     }
 
     void withdraw(Handle handle) override {
-        if (!m_clicked.remove(handle))
+        if (!m_shown.remove(handle))
             return;
         QDBusInterface service(Service, Path, Interface, QDBusConnection::sessionBus());
         service.call(QDBus::NoBlock, QStringLiteral("CloseNotification"), uint(handle));
@@ -61,14 +62,22 @@ private Q_SLOTS:
     void actionInvoked(uint id, const QString& action) {
         if (action != DefaultAction)
             return;
-        const auto clicked = m_clicked.take(id);
-        if (clicked)
-            clicked();
+        const Shown shown = m_shown.take(id);
+        if (shown.clicked)
+            shown.clicked();
     }
-    void notificationClosed(uint id, uint) { m_clicked.remove(id); }
+    void notificationClosed(uint id, uint) {
+        const Shown shown = m_shown.take(id);
+        if (shown.dismissed)
+            shown.dismissed();
+    }
 
 private:
-    QHash<Handle, std::function<void()>> m_clicked;
+    struct Shown {
+        std::function<void()> clicked;
+        std::function<void()> dismissed;
+    };
+    QHash<Handle, Shown> m_shown;
 };
 
 } // namespace

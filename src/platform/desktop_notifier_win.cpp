@@ -12,7 +12,8 @@ namespace {
 
 class BalloonNotifier final : public DesktopNotifier {
 public:
-    Handle show(const QString& title, const QString& body, std::function<void()> clicked) override {
+    Handle show(const QString& title, const QString& body, std::function<void()> clicked,
+                std::function<void()> dismissed) override {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             return 0;
         const Handle handle = ++m_last;
@@ -26,7 +27,10 @@ public:
         icon->show();
         icon->showMessage(title, body, QSystemTrayIcon::Information);
         // Windows tells nobody when a balloon fades away unclicked.
-        QTimer::singleShot(60'000, icon, [this, handle] { withdraw(handle); });
+        QTimer::singleShot(60'000, icon, [this, handle, dismissed = std::move(dismissed)] {
+            withdraw(handle);
+            dismissed();
+        });
         return handle;
     }
 
