@@ -1,7 +1,7 @@
 #include "client/Form1.h"
 
-#include "client/WindowIcons.h"
 #include "core/VendorEndpoints.h"
+#include "client/WindowIcons.h"
 #include "net/Gethttpstring.h"
 #include "platform/BrowserControl.h"
 #include "platform/Desktop.h"
