@@ -140,6 +140,7 @@ class Desktop:
         wait_for("the notification service", lambda: "org.freedesktop.Notifications" in self.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
              "org.freedesktop.DBus.ListNames"], check=False).stdout)
+        shutil.rmtree(config.parent, ignore_errors=True)  # read once it serves
 
     def notifications_shown(self):
         """The notification service's windows on the screen."""
