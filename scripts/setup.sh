@@ -9,7 +9,7 @@ packages=(
   qt6-translations-l10n
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libboost-dev libgtest-dev python3
-  xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick
+  xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
   # the Windows layer: cross compiled, and tested under Wine with a Chinese locale
   g++-mingw-w64-x86-64-posix wine64 locales

@@ -6,9 +6,11 @@
 #include "net/Gethttpstring.h"
 #include "platform/BrowserControl.h"
 #include "platform/Desktop.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/TextFile.h"
 #include "platform/TrayIcon.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFutureWatcher>
@@ -18,7 +20,10 @@
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWebEngineNotification>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace tolvane {
 namespace {
@@ -71,6 +76,14 @@ Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
     resize(1024, 720);
     buildMenus();
     connect(m_tray, &TrayIcon::doubleClicked, this, &Form1::restoreFromTray);
+    connect(m_tray, &TrayIcon::messageClicked, this, [this] {
+        const QPointer<QWebEngineNotification> clicked = std::exchange(m_trayNotification, nullptr);
+        restoreFromTray();
+        if (clicked) {
+            clicked->click();
+            clicked->close();
+        }
+    });
 }
 
 Form1::~Form1() = default;
@@ -132,6 +145,7 @@ bool Form1::load() {
         WebBrowser1, &BrowserControl::WindowClosing, this,
         [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::QueuedConnection);
     connect(WebBrowser1, &BrowserControl::downloadReported, this, &Form1::showNote);
+    connect(WebBrowser1, &BrowserControl::notificationArrived, this, &Form1::showNotification);
     m_loaded = true;
 
     setWindowTitle(SystemCatalogue::windowCaption(m_key));
@@ -177,6 +191,8 @@ void Form1::probeHome() {
 }
 
 void Form1::navigateHome(SystemAddress::Fallback why, const QString& code) {
+    if (why == SystemAddress::Fallback::None)
+        WebBrowser1->allowNotificationsFrom(QUrl(home));
     if (m_handedToPage) {
         // The page that asked for this window loads its own address in it.
         m_handedToPage = false;
@@ -268,6 +284,9 @@ void Form1::restoreFromTray() {
     raise();
     activateWindow();
     m_tray->remove();
+    // The icon's message went with the icon.
+    if (m_trayNotification)
+        std::exchange(m_trayNotification, nullptr)->close();
 }
 
 QWebEnginePage* Form1::openWindowForPage() {
@@ -277,12 +296,47 @@ QWebEnginePage* Form1::openWindowForPage() {
         window->deleteLater();
         return nullptr;
     }
+    // The page asked for the window: what it loads there may notify as it does here.
+    for (const QUrl& origin : WebBrowser1->automationObject()->notificationOrigins())
+        window->WebBrowser1->allowNotificationsFrom(origin);
     window->setWindowState(Qt::WindowNoState);
     window->show();
     WebBrowser1->setResizable(true);
     window->raise();
     window->activateWindow();
     return window->WebBrowser1->automationObject();
+}
+
+void Form1::showNotification(QWebEngineNotification* notification) {
+    const QPointer<QWebEngineNotification> page(notification);
+    if (m_tray->isShown()) {
+        // The icon shows one message at a time: the one it replaces can no longer be clicked.
+        if (m_trayNotification)
+            m_trayNotification->close();
+        m_trayNotification = page;
+        m_tray->showMessage(notification->title(), notification->message());
+    } else {
+        const QPointer<Form1> self(this);
+        const auto handle = DesktopNotifier::instance().show(
+            notification->title(), notification->message(),
+            [self, page] {
+                if (self)
+                    self->restoreFromTray();
+                if (page) {
+                    page->click();
+                    page->close();
+                }
+            },
+            [page] {
+                if (page)
+                    page->close();
+            });
+        if (handle != 0)
+            connect(notification, &QWebEngineNotification::closed, this,
+                    [handle] { DesktopNotifier::instance().withdraw(handle); });
+    }
+    if (isVisible() && !isActiveWindow())
+        QApplication::alert(this);
 }
 
 void Form1::fileCommand(int index) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/SystemCatalogue.h"
 #include "client/AddressFile.h"
 #include "client/NotifyIconRecord.h"
 #include "client/SystemAddress.h"
+#include "core/SystemCatalogue.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -13,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QWebEngineNotification;
 class QWebEnginePage;
 
 namespace tolvane {
@@ -91,6 +93,9 @@ private:
     QWebEnginePage* openWindowForPage();
     void showNote(const QString& text);
     AddressFile::Folders addressFolders() const;
+    // A page's notification: next to the icon while the window is in the notification area,
+    // else on the desktop; a click on it brings the window back as a double click on the icon.
+    void showNotification(QWebEngineNotification* notification);
 
     Desktop& m_desktop;
     const QString m_key;
@@ -103,6 +108,7 @@ private:
     int m_generation = 0;        // grows at every load and unload; late results are dropped
     TrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
+    QPointer<QWebEngineNotification> m_trayNotification; // the last one shown next to the icon
     std::array<QAction*, 3> m_fileItems{};
     std::array<QAction*, 3> m_serverItems{};
     std::array<QAction*, 2> m_networkItems{};

@@ -10,8 +10,11 @@
 #include <QPrinter>
 #include <QShortcut>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineNotification>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 namespace tolvane {
 namespace {
@@ -32,6 +35,18 @@ QString dialogTitle(const QUrl& origin) {
     return origin.host().isEmpty() ? QString() : origin.host();
 }
 
+bool sameHostAndPort(const QUrl& a, const QUrl& b) {
+    return !a.host().isEmpty() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// Every browser alive, oldest first: notifications are profile-wide and find their window here.
+QList<BrowserControl*>& liveBrowsers() {
+    static QList<BrowserControl*> browsers;
+    return browsers;
+}
+
 } // namespace
 
 BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* parent)
@@ -50,6 +65,28 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
                 login->setUser(credentials->user);
                 login->setPassword(credentials->password);
             });
+    // Notifications are the window's own system's business; other features stay unanswered
+    // as before.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, Feature feature) {
+                if (feature != Notifications)
+                    return;
+                setFeaturePermission(origin, feature,
+                                     allowsNotificationsFrom(origin) ? PermissionGrantedByUser
+                                                                     : PermissionDeniedByUser);
+            });
+}
+
+void BrowserPage::allowNotificationsFrom(const QUrl& address) {
+    if (!address.isValid() || address.host().isEmpty() || allowsNotificationsFrom(address))
+        return;
+    m_notificationOrigins.append(address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                                  QUrl::RemoveFragment | QUrl::RemoveUserInfo));
+}
+
+bool BrowserPage::allowsNotificationsFrom(const QUrl& origin) const {
+    return std::any_of(m_notificationOrigins.cbegin(), m_notificationOrigins.cend(),
+                       [&](const QUrl& allowed) { return sameHostAndPort(allowed, origin); });
 }
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
@@ -77,6 +114,7 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     : QWebEngineView(parent), m_desktop(desktop),
       m_page(new BrowserPage(desktop, sharedProfile(), this)) {
     setPage(m_page);
+    liveBrowsers().append(this);
     connect(m_page, &QWebEnginePage::printRequested, this, &BrowserControl::print);
     connect(this, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &BrowserControl::WindowClosing);
@@ -117,7 +155,37 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     zoomKey(QKeySequence(Qt::CTRL | Qt::Key_0), [](qreal) { return 1.0; });
 }
 
-BrowserControl::~BrowserControl() = default;
+BrowserControl::~BrowserControl() {
+    liveBrowsers().removeOne(this);
+}
+
+BrowserControl* BrowserControl::notificationTarget(const QUrl& origin) {
+    // The window showing that origin, one hidden in the notification area first (it is the
+    // one that had a reason to call); else any window the origin may notify from.
+    BrowserControl* showing = nullptr;
+    BrowserControl* allowed = nullptr;
+    for (BrowserControl* browser : liveBrowsers()) {
+        if (!browser->m_page->allowsNotificationsFrom(origin))
+            continue;
+        if (!allowed)
+            allowed = browser;
+        if (!sameHostAndPort(browser->m_page->url(), origin))
+            continue;
+        if (!browser->window()->isVisible())
+            return browser;
+        if (!showing)
+            showing = browser;
+    }
+    return showing ? showing : allowed;
+}
+
+void BrowserControl::present(std::unique_ptr<QWebEngineNotification> notification) {
+    QWebEngineNotification* shown = notification.release();
+    shown->setParent(this);
+    connect(shown, &QWebEngineNotification::closed, shown, &QObject::deleteLater);
+    shown->show();
+    Q_EMIT notificationArrived(shown);
+}
 
 void BrowserControl::print() {
     if (m_printer)
@@ -134,6 +202,10 @@ void BrowserControl::Navigate(const QUrl& url) {
     load(url);
 }
 
+void BrowserControl::allowNotificationsFrom(const QUrl& address) {
+    m_page->allowNotificationsFrom(address);
+}
+
 void BrowserControl::setNewWindowHandler(BrowserPage::NewWindowHandler handler) {
     m_page->setNewWindowHandler(std::move(handler));
 }
@@ -147,6 +219,11 @@ QWebEngineProfile* BrowserControl::sharedProfile() {
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
         shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        // Only origins a window allowed can get here; one whose window has gone is dropped.
+        shared->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
+            if (BrowserControl* target = notificationTarget(notification->origin()))
+                target->present(std::move(notification));
+        });
         return shared;
     }();
     return profile;

@@ -9,6 +9,7 @@
 
 class QPrinter;
 class QWebEngineDownloadRequest;
+class QWebEngineNotification;
 class QWebEngineProfile;
 
 namespace tolvane {
@@ -26,6 +27,12 @@ public:
     using NewWindowHandler = std::function<QWebEnginePage*()>;
     void setNewWindowHandler(NewWindowHandler handler) { m_newWindow = std::move(handler); }
 
+    // Pages from the host and port of `address` may show notifications; pages of any other
+    // origin are refused. Nobody is asked either way.
+    void allowNotificationsFrom(const QUrl& address);
+    bool allowsNotificationsFrom(const QUrl& origin) const;
+    const QList<QUrl>& notificationOrigins() const { return m_notificationOrigins; }
+
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptAlert(const QUrl& origin, const QString& message) override;
@@ -36,6 +43,7 @@ protected:
 private:
     Desktop& m_desktop;
     NewWindowHandler m_newWindow;
+    QList<QUrl> m_notificationOrigins;
 };
 
 // The embedded browser of a client window: navigation, the silent switch, the resizable
@@ -60,6 +68,7 @@ public:
     // The page object a new-window request is answered with.
     BrowserPage* automationObject() const { return m_page; }
     void setNewWindowHandler(BrowserPage::NewWindowHandler handler);
+    void allowNotificationsFrom(const QUrl& address);
 
     // All client windows share one persistent profile, so logins last across windows and
     // restarts, and downloads are saved without a question.
@@ -70,9 +79,14 @@ Q_SIGNALS:
     void WindowClosing();
     // A download finished (or failed): the text says where the file went.
     void downloadReported(const QString& message);
+    // A page of this browser shows a notification. The browser owns it until the page or
+    // the user closes it, or the browser goes.
+    void notificationArrived(QWebEngineNotification* notification);
 
 private:
     void print();
+    void present(std::unique_ptr<QWebEngineNotification> notification);
+    static BrowserControl* notificationTarget(const QUrl& origin);
 
     Desktop& m_desktop;
     BrowserPage* m_page = nullptr;

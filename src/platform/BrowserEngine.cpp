@@ -10,10 +10,17 @@
 namespace tolvane::BrowserEngine {
 
 QStringList programSwitches() {
-    QStringList switches;
-    // The engine's own texts (menus, messages, form validation) in Chinese, whatever the
-    // system's locale.
-    switches << QStringLiteral("--lang=zh-CN");
+    QStringList switches{
+        // A window in the notification area keeps receiving messages: the timers of a hidden
+        // page run at full speed, instead of once a second at first and once a minute after
+        // five minutes.
+        QStringLiteral("--disable-background-timer-throttling"),
+        // ... and its renderer keeps its priority instead of dropping to a lower one.
+        QStringLiteral("--disable-renderer-backgrounding"),
+        // The engine's own texts (menus, messages, form validation) in Chinese, whatever the
+        // system's locale.
+        QStringLiteral("--lang=zh-CN"),
+    };
     if (runsWithoutSandbox())
         switches.append(QStringLiteral("--no-sandbox"));
     return switches;

@@ -30,6 +30,7 @@ void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
                 if (reason == QSystemTrayIcon::DoubleClick)
                     Q_EMIT doubleClicked();
             });
+    connect(m_icon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked);
     m_icon->show();
     m_shown = true;
     shownIcons().insert(this);
@@ -43,6 +44,11 @@ void TrayIcon::remove() {
     m_icon->hide();
     m_icon->deleteLater();
     m_icon = nullptr;
+}
+
+void TrayIcon::showMessage(const QString& title, const QString& body) {
+    if (m_shown)
+        m_icon->showMessage(title, body, QSystemTrayIcon::NoIcon);
 }
 
 void TrayIcon::removeAll() {

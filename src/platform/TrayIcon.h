@@ -23,11 +23,14 @@ public:
     void show(const QIcon& icon, const QString& tip, QMenu* contextMenu);
     void remove();
     bool isShown() const { return m_shown; }
+    // A message next to the icon, title and body as plain text; nothing without an icon.
+    void showMessage(const QString& title, const QString& body);
 
     static void removeAll();
 
 Q_SIGNALS:
     void doubleClicked();
+    void messageClicked();
 
 private:
     QSystemTrayIcon* m_icon = nullptr;

@@ -127,6 +127,25 @@ class Desktop:
                     icons.append(icon)
         return icons
 
+    def start_notification_service(self):
+        """A session bus with a notification service (dunst) on it, for every program started
+        after this. A click on a notification is its default action."""
+        config = Path(tempfile.mkdtemp(prefix="tolvane-e2e-dunst-")) / "dunstrc"
+        config.write_text("[global]\n    mouse_left_click = do_action, close_current\n"
+                          "    markup = full\n[urgency_normal]\n    timeout = 0\n")
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self._spawn(["dunst", "-config", str(config)])
+        wait_for("the notification service", lambda: "org.freedesktop.Notifications" in self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.ListNames"], check=False).stdout)
+        shutil.rmtree(config.parent, ignore_errors=True)  # read once it serves
+
+    def notifications_shown(self):
+        """The notification service's windows on the screen."""
+        return self.window_ids("^Dunst$", by="class", visible=True)
+
     def screenshot(self, path):
         self.run(["import", "-window", "root", str(path)], check=False)
 

@@ -85,6 +85,33 @@ TEST_F(BrowserHosting, APageOpensAndClosesClientWindows) {
     EXPECT_TRUE(opener->isVisible());
 }
 
+TEST_F(BrowserHosting, NotificationsOnlyFromTheWindowsOwnSystem) {
+    BrowserControl browser(desktop, nullptr);
+    browser.allowNotificationsFrom(QUrl(QStringLiteral("file:///opt/tolvane/index.htm")));
+    browser.allowNotificationsFrom(QUrl(QStringLiteral("http://Erp.Example/W4/")));
+    browser.allowNotificationsFrom(QUrl(QStringLiteral("http://127.0.0.1:2000/W4/")));
+    const struct {
+        const char* origin;
+        bool allowed;
+    } cases[] = {
+        {"http://127.0.0.1:2000", true},
+        {"https://127.0.0.1:2000", true}, // host and port decide
+        {"http://127.0.0.1:2001", false},
+        {"http://127.0.0.1", false},
+        {"http://localhost:2000", false}, // the same server by another name
+        {"http://erp.example:80", true},  // the default port, names in any case
+        {"http://erp.example:8080", false},
+        {"http://sub.erp.example", false},
+        {"file:///opt/tolvane/index.htm", false}, // the fallback page is no system
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            browser.automationObject()->allowsNotificationsFrom(QUrl(QString::fromUtf8(c.origin))),
+            c.allowed)
+            << c.origin;
+}
+
 TEST_F(BrowserHosting, TheBrowserFillsTheClientArea) {
     writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.3\r\n");
     Form1* window = openWindow(QStringLiteral("W4"));
