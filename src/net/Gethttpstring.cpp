@@ -59,7 +59,7 @@ constexpr std::uint64_t BodyLimit = 16u * 1024u * 1024u;
 constexpr std::size_t ReadChunk = 64u * 1024u;
 
 // At most this many redirects are followed; one more answer that redirects fails the fetch.
-constexpr int RedirectLimit = 10;
+constexpr std::size_t RedirectLimit = 10;
 
 struct Request {
     bool tls = false;
@@ -187,8 +187,7 @@ bool isRedirect(unsigned status) {
 
 bool connect(asio::io_context& io, beast::tcp_stream& stream,
              const std::vector<tcp::endpoint>& endpoints) {
-    return !runStep(io,
-                    [&](auto handler) { stream.async_connect(endpoints, std::move(handler)); });
+    return !runStep(io, [&](auto handler) { stream.async_connect(endpoints, std::move(handler)); });
 }
 
 // Sends the request and reads its answer over a connected stream, plain or TLS.
@@ -209,8 +208,7 @@ std::optional<Answer> exchange(asio::io_context& io, Stream& stream, const Reque
     beast::flat_buffer buffer;
     const auto headerOnly = [&] {
         const auto& response = parser.get();
-        return Answer{response.result_int(), std::string(response[http::field::location]), {},
-                      {}};
+        return Answer{response.result_int(), std::string(response[http::field::location]), {}, {}};
     };
     while (!parser.is_done()) {
         std::size_t received = 0;
@@ -255,8 +253,8 @@ std::optional<Answer> exchange(asio::io_context& io, Stream& stream, const Reque
     if (parser.get().result_int() != 200)
         return headerOnly();
     http::response<http::string_body> response = parser.release();
-    return Answer{200, {}, std::string(response[http::field::content_type]),
-                  std::move(response.body())};
+    return Answer{
+        200, {}, std::string(response[http::field::content_type]), std::move(response.body())};
 }
 
 // Trusts what the system trusts; OpenSSL's SSL_CERT_FILE and SSL_CERT_DIR change that.
@@ -302,8 +300,7 @@ std::optional<Answer> fetchOnce(const Request& request, std::optional<asio::ssl:
         return std::nullopt;
     // The handshake is part of connecting and shares its deadline.
     beast::get_lowest_layer(stream).expires_after(ConnectDeadline);
-    if (!connect(io, beast::get_lowest_layer(stream), endpoints) ||
-        runStep(io, [&](auto handler) {
+    if (!connect(io, beast::get_lowest_layer(stream), endpoints) || runStep(io, [&](auto handler) {
             stream.async_handshake(asio::ssl::stream_base::client, std::move(handler));
         }))
         return std::nullopt;
@@ -332,8 +329,8 @@ QString fetch(const QString& weburl) {
             return QString::fromUtf16(PageMissingText);
         if (sent.size() > RedirectLimit) // this was one redirect too many
             return QString::fromUtf16(SiteMissingText);
-        url = url.resolved(QUrl(QString::fromUtf8(answer->location.data(),
-                                                  static_cast<qsizetype>(answer->location.size()))));
+        url = url.resolved(QUrl(QString::fromUtf8(
+            answer->location.data(), static_cast<qsizetype>(answer->location.size()))));
     }
 }
 

@@ -86,8 +86,8 @@ quint16 LoopbackServer::readAnnouncedPort(const QByteArray& prefix) {
                 break;
             m_process.kill();
             m_process.waitForFinished();
-            failToStart(QStringLiteral("no \"%1n\" line within 10 s")
-                            .arg(QString::fromLatin1(prefix)));
+            failToStart(
+                QStringLiteral("no \"%1n\" line within 10 s").arg(QString::fromLatin1(prefix)));
         }
     }
     const QByteArray line = m_process.readLine().trimmed();

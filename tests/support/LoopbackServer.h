@@ -43,9 +43,9 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     quint16 port() const { return m_port; }
-    QString origin() const; // "http://127.0.0.1:PORT"
+    QString origin() const;                           // "http://127.0.0.1:PORT"
     quint16 httpsPort() const { return m_httpsPort; } // 0 without a TlsIdentity
-    QString httpsOrigin() const;                       // "https://127.0.0.1:PORT"
+    QString httpsOrigin() const;                      // "https://127.0.0.1:PORT"
 
     // `path` is matched against the request path without its query. Unknown paths get 404.
     void setRoute(const QString& path, const Route& route);

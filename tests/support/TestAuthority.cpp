@@ -7,11 +7,11 @@
 namespace tolvane::test {
 namespace {
 
-const QStringList NewKey = {QStringLiteral("-newkey"), QStringLiteral("ec"),
-                            QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:prime256v1"),
-                            QStringLiteral("-noenc"),  QStringLiteral("-days"),
-                            QStringLiteral("2")};
+const QStringList NewKey = {
+    QStringLiteral("-newkey"),  QStringLiteral("ec"),
+    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+    QStringLiteral("-noenc"),   QStringLiteral("-days"),
+    QStringLiteral("2")};
 
 std::optional<QByteArray> environment(const char* name) {
     if (!qEnvironmentVariableIsSet(name))
@@ -53,13 +53,16 @@ LoopbackServer::TlsIdentity TestAuthority::issue(const QString& altNames, bool s
     if (!selfSigned)
         arguments << QStringLiteral("-CA") << certificateFile() << QStringLiteral("-CAkey")
                   << m_dir.filePath(QStringLiteral("ca.key"));
-    arguments << NewKey
-              << QStringList{QStringLiteral("-keyout"), identity.keyFile, QStringLiteral("-out"),
-                             identity.certificateFile, QStringLiteral("-subj"),
-                             QStringLiteral("/CN=Tolvane test server"), QStringLiteral("-addext"),
-                             QStringLiteral("subjectAltName=") + altNames,
-                             QStringLiteral("-addext"),
-                             QStringLiteral("basicConstraints=critical,CA:FALSE")};
+    arguments << NewKey << QStringList{QStringLiteral("-keyout"),
+                                       identity.keyFile,
+                                       QStringLiteral("-out"),
+                                       identity.certificateFile,
+                                       QStringLiteral("-subj"),
+                                       QStringLiteral("/CN=Tolvane test server"),
+                                       QStringLiteral("-addext"),
+                                       QStringLiteral("subjectAltName=") + altNames,
+                                       QStringLiteral("-addext"),
+                                       QStringLiteral("basicConstraints=critical,CA:FALSE")};
     openssl(arguments);
     return identity;
 }
