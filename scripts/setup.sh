@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-5compat-dev
   qt6-translations-l10n
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-  libboost-dev libgtest-dev python3
+  libboost-dev libssl-dev openssl libgtest-dev python3
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
   # the Windows layer: cross compiled, and tested under Wine with a Chinese locale

@@ -9,6 +9,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -17,7 +19,13 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -50,25 +58,35 @@ constexpr auto ReceiveDeadline = 500ms;
 constexpr std::uint64_t BodyLimit = 16u * 1024u * 1024u;
 constexpr std::size_t ReadChunk = 64u * 1024u;
 
+// At most this many redirects are followed; one more answer that redirects fails the fetch.
+constexpr std::size_t RedirectLimit = 10;
+
 struct Request {
+    bool tls = false;
     std::string host; // as resolved: an IDN in ACE form, an IPv6 literal without brackets
     std::string hostHeader;
     unsigned short port = 80;
     std::string target;
+
+    bool operator==(const Request&) const = default;
 };
 
-std::optional<Request> parseUrl(const QString& weburl) {
-    const QUrl url(weburl);
-    if (!url.isValid() || url.scheme() != QLatin1String("http"))
+std::optional<Request> parseUrl(const QUrl& url) {
+    if (!url.isValid())
+        return std::nullopt;
+    Request request;
+    if (url.scheme() == QLatin1String("https"))
+        request.tls = true;
+    else if (url.scheme() != QLatin1String("http"))
         return std::nullopt;
     const QString host = url.host(QUrl::FullyEncoded);
     if (host.isEmpty())
         return std::nullopt;
-    const int port = url.port(80);
+    const int defaultPort = request.tls ? 443 : 80;
+    const int port = url.port(defaultPort);
     if (port < 0 || port > 65535)
         return std::nullopt;
 
-    Request request;
     request.host = host.toStdString();
     request.port = static_cast<unsigned short>(port);
     // FullyEncoded puts every character outside ASCII on the wire as percent-encoded UTF-8.
@@ -79,7 +97,7 @@ std::optional<Request> parseUrl(const QString& weburl) {
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     request.target = target.toStdString();
     request.hostHeader = host.contains(QLatin1Char(':')) ? '[' + request.host + ']' : request.host;
-    if (port != 80)
+    if (port != defaultPort)
         request.hostHeader += ':' + std::to_string(port);
     return request;
 }
@@ -155,35 +173,46 @@ QByteArray charsetOf(const beast::string_view contentType) {
     return {};
 }
 
-QString fetch(const QString& weburl) {
-    const std::optional<Request> request = parseUrl(weburl);
-    if (!request)
-        return QString::fromUtf16(SiteMissingText);
-    const std::vector<tcp::endpoint> endpoints = resolve(*request);
-    if (endpoints.empty())
-        return QString::fromUtf16(SiteMissingText);
+// What a fetch needs of one answer: the whole of it for status 200, the header alone otherwise.
+struct Answer {
+    unsigned status = 0;
+    std::string location;
+    std::string contentType;
+    std::string body;
+};
 
-    asio::io_context io;
-    beast::tcp_stream stream(io);
+bool isRedirect(unsigned status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
-    stream.expires_after(ConnectDeadline);
-    if (runStep(io, [&](auto handler) { stream.async_connect(endpoints, std::move(handler)); }))
-        return QString::fromUtf16(SiteMissingText);
+bool connect(asio::io_context& io, beast::tcp_stream& stream,
+             const std::vector<tcp::endpoint>& endpoints) {
+    return !runStep(io, [&](auto handler) { stream.async_connect(endpoints, std::move(handler)); });
+}
 
-    http::request<http::empty_body> get(http::verb::get, request->target, 11);
-    get.set(http::field::host, request->hostHeader);
+// Sends the request and reads its answer over a connected stream, plain or TLS.
+template <class Stream>
+std::optional<Answer> exchange(asio::io_context& io, Stream& stream, const Request& request) {
+    beast::tcp_stream& socket = beast::get_lowest_layer(stream);
+
+    http::request<http::empty_body> get(http::verb::get, request.target, 11);
+    get.set(http::field::host, request.hostHeader);
     get.set(http::field::user_agent, "Tolvane");
     get.set(http::field::connection, "close");
-    stream.expires_after(SendDeadline);
+    socket.expires_after(SendDeadline);
     if (runStep(io, [&](auto handler) { http::async_write(stream, get, std::move(handler)); }))
-        return QString::fromUtf16(SiteMissingText);
+        return std::nullopt;
 
     http::response_parser<http::string_body> parser;
     parser.body_limit(BodyLimit);
     beast::flat_buffer buffer;
+    const auto headerOnly = [&] {
+        const auto& response = parser.get();
+        return Answer{response.result_int(), std::string(response[http::field::location]), {}, {}};
+    };
     while (!parser.is_done()) {
         std::size_t received = 0;
-        stream.expires_after(ReceiveDeadline);
+        socket.expires_after(ReceiveDeadline);
         error_code ec = runStep(io, [&](auto handler) {
             stream.async_read_some(
                 buffer.prepare(ReadChunk),
@@ -202,29 +231,107 @@ QString fetch(const QString& weburl) {
             if (parseError == http::error::need_more || (!parseError && used == 0))
                 break;
             if (parseError)
-                return QString::fromUtf16(SiteMissingText);
+                return std::nullopt;
             if (parser.is_header_done() && parser.get().result_int() != 200)
-                return QString::fromUtf16(PageMissingText);
+                return headerOnly();
         }
         if (parser.is_done())
             break;
-        if (ec == asio::error::eof) {
+        // A TLS server that closes without saying goodbye is closing all the same; a body cut
+        // short is still caught by its length.
+        if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
             if (!parser.got_some()) // closed without a word
-                return QString::fromUtf16(SiteMissingText);
+                return std::nullopt;
             parser.put_eof(ec);
             if (ec)
-                return QString::fromUtf16(SiteMissingText);
+                return std::nullopt;
         } else if (ec) {
-            return QString::fromUtf16(SiteMissingText);
+            return std::nullopt;
         }
     }
 
-    const auto& response = parser.get();
-    if (response.result_int() != 200)
-        return QString::fromUtf16(PageMissingText);
-    const std::string& body = response.body();
-    return AnsiCodec::decode(QByteArray(body.data(), static_cast<qsizetype>(body.size())),
-                             charsetOf(response[http::field::content_type]));
+    if (parser.get().result_int() != 200)
+        return headerOnly();
+    http::response<http::string_body> response = parser.release();
+    return Answer{
+        200, {}, std::string(response[http::field::content_type]), std::move(response.body())};
+}
+
+// Trusts what the system trusts; OpenSSL's SSL_CERT_FILE and SSL_CERT_DIR change that.
+asio::ssl::context makeTlsContext() {
+    asio::ssl::context context(asio::ssl::context::tls_client);
+    context.set_default_verify_paths();
+    context.set_verify_mode(asio::ssl::verify_peer);
+    return context;
+}
+
+// Sends the server name (unless it is an address) and has the certificate checked against the
+// host, as part of verifying its chain.
+bool expectPeer(SSL* ssl, const std::string& host) {
+    error_code ec;
+    asio::ip::make_address(host, ec);
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (!ec)
+        return X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;
+    return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
+           X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
+}
+
+// One request and its answer, with every phase under its deadline. `tls` is made on the first
+// https:// request of a fetch.
+std::optional<Answer> fetchOnce(const Request& request, std::optional<asio::ssl::context>& tls) {
+    const std::vector<tcp::endpoint> endpoints = resolve(request);
+    if (endpoints.empty())
+        return std::nullopt;
+    asio::io_context io;
+    if (!request.tls) {
+        beast::tcp_stream stream(io);
+        stream.expires_after(ConnectDeadline);
+        if (!connect(io, stream, endpoints))
+            return std::nullopt;
+        return exchange(io, stream, request);
+    }
+
+    if (!tls)
+        tls.emplace(makeTlsContext());
+    beast::ssl_stream<beast::tcp_stream> stream(io, *tls);
+    if (!expectPeer(stream.native_handle(), request.host))
+        return std::nullopt;
+    // The handshake is part of connecting and shares its deadline.
+    beast::get_lowest_layer(stream).expires_after(ConnectDeadline);
+    if (!connect(io, beast::get_lowest_layer(stream), endpoints) || runStep(io, [&](auto handler) {
+            stream.async_handshake(asio::ssl::stream_base::client, std::move(handler));
+        }))
+        return std::nullopt;
+    return exchange(io, stream, request);
+}
+
+QString fetch(const QString& weburl) {
+    QUrl url(weburl);
+    std::vector<Request> sent;
+    std::optional<asio::ssl::context> tls;
+    for (;;) {
+        const std::optional<Request> request = parseUrl(url);
+        // Asking again for an address already asked for in this fetch would go round forever.
+        if (!request || std::find(sent.begin(), sent.end(), *request) != sent.end())
+            return QString::fromUtf16(SiteMissingText);
+        sent.push_back(*request);
+
+        const std::optional<Answer> answer = fetchOnce(*request, tls);
+        if (!answer)
+            return QString::fromUtf16(SiteMissingText);
+        if (answer->status == 200)
+            return AnsiCodec::decode(
+                QByteArray(answer->body.data(), static_cast<qsizetype>(answer->body.size())),
+                charsetOf(answer->contentType));
+        if (!isRedirect(answer->status) || answer->location.empty())
+            return QString::fromUtf16(PageMissingText);
+        if (sent.size() > RedirectLimit) // this was one redirect too many
+            return QString::fromUtf16(SiteMissingText);
+        url = url.resolved(QUrl(QString::fromUtf8(
+            answer->location.data(), static_cast<qsizetype>(answer->location.size()))));
+    }
 }
 
 } // namespace

@@ -195,6 +195,13 @@ class TestServer:
                 entries.append({"target": target, "agent": agent, "language": language})
         return entries
 
+    def browser_requests(self):
+        """The request targets that came from the browser, not from the program's own fetch."""
+        if not self.log.exists():
+            return []
+        lines = [line.split("\t") for line in self.log.read_text(encoding="utf-8").splitlines() if line]
+        return [fields[0] for fields in lines if fields[-1] != "Tolvane"]
+
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=5)

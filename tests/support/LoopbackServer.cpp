@@ -49,22 +49,34 @@ void writeFile(const QString& path, const QByteArray& contents) {
 
 } // namespace
 
-LoopbackServer::LoopbackServer(quint16 port) {
+LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls) {
     if (!m_dir.isValid())
         failToStart(QStringLiteral("no temporary folder: ") + m_dir.errorString());
     writeConfig();
     clearRequests();
 
+    QStringList arguments{QStringLiteral(TOLVANE_TEST_SERVER_SCRIPT),
+                          QStringLiteral("--port"),
+                          QString::number(port),
+                          QStringLiteral("--config"),
+                          m_dir.filePath(QStringLiteral("config.json")),
+                          QStringLiteral("--log"),
+                          m_dir.filePath(QStringLiteral("log.txt"))};
+    if (!tls.certificateFile.isEmpty())
+        arguments << QStringLiteral("--tls-cert") << tls.certificateFile
+                  << QStringLiteral("--tls-key") << tls.keyFile;
     // Tracebacks of the script go to the test's own output.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(TOLVANE_TEST_SERVER_SCRIPT), QStringLiteral("--port"),
-                     QString::number(port), QStringLiteral("--config"),
-                     m_dir.filePath(QStringLiteral("config.json")), QStringLiteral("--log"),
-                     m_dir.filePath(QStringLiteral("log.txt"))});
+    m_process.start(QStringLiteral("python3"), arguments);
     if (!m_process.waitForStarted(StartTimeoutMs))
         failToStart(QStringLiteral("python3 did not start: ") + m_process.errorString());
+    m_port = readAnnouncedPort("PORT ");
+    if (!tls.certificateFile.isEmpty())
+        m_httpsPort = readAnnouncedPort("HTTPS ");
+}
 
+// Reads the server's next line, "PREFIX n", and returns n.
+quint16 LoopbackServer::readAnnouncedPort(const QByteArray& prefix) {
     const QDeadlineTimer deadline(StartTimeoutMs);
     while (!m_process.canReadLine()) {
         if (m_process.state() != QProcess::Running || deadline.hasExpired() ||
@@ -74,18 +86,19 @@ LoopbackServer::LoopbackServer(quint16 port) {
                 break;
             m_process.kill();
             m_process.waitForFinished();
-            failToStart(QStringLiteral("no \"PORT n\" line within 10 s"));
+            failToStart(
+                QStringLiteral("no \"%1n\" line within 10 s").arg(QString::fromLatin1(prefix)));
         }
     }
     const QByteArray line = m_process.readLine().trimmed();
     bool ok = false;
-    const uint announced = line.startsWith("PORT ") ? line.mid(5).toUInt(&ok) : 0;
+    const uint announced = line.startsWith(prefix) ? line.mid(prefix.size()).toUInt(&ok) : 0;
     if (!ok || announced == 0 || announced > 65535) {
         m_process.kill();
         m_process.waitForFinished();
-        failToStart(QStringLiteral("unexpected first line: ") + QString::fromUtf8(line));
+        failToStart(QStringLiteral("unexpected line: ") + QString::fromUtf8(line));
     }
-    m_port = static_cast<quint16>(announced);
+    return static_cast<quint16>(announced);
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -100,6 +113,10 @@ LoopbackServer::~LoopbackServer() {
 
 QString LoopbackServer::origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString LoopbackServer::httpsOrigin() const {
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_httpsPort);
 }
 
 void LoopbackServer::setRoute(const QString& path, const Route& route) {

@@ -29,14 +29,23 @@ public:
         QByteArray basicAuth; // "user:password": 401 with a Basic challenge until sent
     };
 
+    // A certificate and its private key (PEM files): with them the server answers the same
+    // routes over HTTPS too, on a free port of its own.
+    struct TlsIdentity {
+        QString certificateFile;
+        QString keyFile;
+    };
+
     // Port 0 takes any free port.
-    explicit LoopbackServer(quint16 port = 0);
+    explicit LoopbackServer(quint16 port = 0, const TlsIdentity& tls = {});
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     quint16 port() const { return m_port; }
-    QString origin() const; // "http://127.0.0.1:PORT"
+    QString origin() const;                           // "http://127.0.0.1:PORT"
+    quint16 httpsPort() const { return m_httpsPort; } // 0 without a TlsIdentity
+    QString httpsOrigin() const;                      // "https://127.0.0.1:PORT"
 
     // `path` is matched against the request path without its query. Unknown paths get 404.
     void setRoute(const QString& path, const Route& route);
@@ -51,10 +60,12 @@ public:
 
 private:
     void writeConfig();
+    quint16 readAnnouncedPort(const QByteArray& prefix);
 
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_httpsPort = 0;
     QList<QPair<QString, Route>> m_routes;
     QList<QPair<QString, QByteArray>> m_lookups;
 };

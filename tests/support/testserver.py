@@ -2,9 +2,11 @@
 """A loopback HTTP server for Tolvane's tests, the maker's lookup service included.
 
     testserver.py --port N --config CONFIG.json --log LOG.txt [--bind 127.0.0.1]
+                  [--tls-cert CERT.pem --tls-key KEY.pem]
 
-Port 0 takes any free port. Once listening it prints "PORT <n>" on stdout. It ends cleanly
-on SIGTERM and SIGINT.
+Port 0 takes any free port. Once listening it prints "PORT <n>" on stdout; with a TLS
+certificate and key it also answers the same routes over HTTPS on a free port of its own,
+given on a second line "HTTPS <n>". It ends cleanly on SIGTERM and SIGINT.
 
 CONFIG.json is read again for every request, so a test changes the answers by rewriting it;
 while it is missing or unreadable every request gets 404.
@@ -19,9 +21,11 @@ while it is missing or unreadable every request gets 404.
           "content_type": "text/html; charset=utf-8",   # no Content-Type header when absent
           "delay_ms": 0,                  # pause before the status line
           "trickle_ms": 0,                # send the body one byte at a time, pausing this long
-          "mode": "answer",               # "answer" | "hang" (never answer) | "close" (close
-                                          #   the connection without a word)
-          "location": "...",              # a Location header
+          "mode": "answer",               # "answer" | "hang" (no answer for 60 s, then a
+                                          #   late 200 "late answer") | "close" (close the
+                                          #   connection without a word)
+          "location": "...",              # a Location header: with a 301/302/303/307/308
+                                          #   status a redirect, relative or absolute
           "basic_auth": "user:password"   # 401 with a Basic challenge until the request
                                           # carries these credentials
         }
@@ -48,6 +52,7 @@ import base64
 import json
 import signal
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -139,7 +144,8 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body[i:i + 1])
 
     def hang(self):
-        # Holds the connection until the client gives up.
+        # Holds the connection until the client gives up. A client still waiting after that
+        # long gets a page, so that one without a deadline shows in the test's result.
         self.connection.settimeout(1.0)
         deadline = time.monotonic() + HANG_LIMIT_S
         while time.monotonic() < deadline:
@@ -150,6 +156,21 @@ class Handler(BaseHTTPRequestHandler):
                 continue
             except OSError:
                 return
+        self.send(200, b"late answer")
+
+
+class TlsServer(ThreadingHTTPServer):
+    """The same routes over TLS; each handshake runs on its request's own thread."""
+
+    context = None
+
+    def get_request(self):
+        connection, address = super().get_request()
+        return self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], OSError):  # a client refusing the certificate
+            super().handle_error(request, client_address)
 
 
 def read_config(path):
@@ -182,6 +203,8 @@ def main():
     parser.add_argument("--config", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--bind", default="127.0.0.1")
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     args = parser.parse_args()
 
     Handler.config_path = args.config
@@ -206,6 +229,13 @@ def main():
 
     threading.Thread(target=watch_parent, daemon=True).start()
     print(f"PORT {server.server_address[1]}", flush=True)
+    if args.tls_cert:
+        TlsServer.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        TlsServer.context.load_cert_chain(args.tls_cert, args.tls_key)
+        tls_server = TlsServer((args.bind, 0), Handler)
+        tls_server.daemon_threads = True
+        threading.Thread(target=tls_server.serve_forever, daemon=True).start()
+        print(f"HTTPS {tls_server.server_address[1]}", flush=True)
     try:
         server.serve_forever()
     except SystemExit:

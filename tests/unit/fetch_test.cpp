@@ -1,6 +1,7 @@
 #include "net/Gethttpstring.h"
 
 #include "LoopbackServer.h"
+#include "TestAuthority.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -14,6 +15,8 @@
 
 using tolvane::Gethttpstring;
 using tolvane::test::LoopbackServer;
+using tolvane::test::TestAuthority;
+using tolvane::test::TrustOnly;
 using Route = LoopbackServer::Route;
 using Mode = LoopbackServer::Mode;
 
@@ -21,6 +24,7 @@ namespace {
 
 const QString PageMissing = QString::fromUtf16(tolvane::PageMissingText);
 const QString SiteMissing = QString::fromUtf16(tolvane::SiteMissingText);
+const QString Plain = QStringLiteral("<p>one\r\ntwo\n</p>  \n"); // the page at /plain
 
 Route answer(int status, const QByteArray& body, const QByteArray& contentType = {},
              int trickleMs = 0) {
@@ -38,8 +42,8 @@ Route behave(Mode mode) {
     return route;
 }
 
-Route redirect(const QByteArray& location) {
-    Route route = answer(301, {});
+Route redirect(const QByteArray& location, int status = 302) {
+    Route route = answer(status, "moved");
     route.location = location;
     return route;
 }
@@ -48,7 +52,10 @@ struct FetchCase {
     const char* name;
     const char* path; // where the route goes on the test server; none when null
     Route route;
-    // "{origin}", "{port}" and "{closed}" (a port nobody listens on) are filled in.
+    // "{origin}", "{port}", "{closed}" (a port nobody listens on), "{https}" (the same server
+    // over HTTPS, certified for 127.0.0.1), "{named}" (the port of an HTTPS server certified
+    // for localhost only) and "{untrusted}" (an HTTPS server whose certificate no one issued)
+    // are filled in, in the url and in a Location.
     const char* url;
     QString expected;
 };
@@ -56,7 +63,7 @@ struct FetchCase {
 const FetchCase fetchCases[] = {
     // Answers with status 200 come back as they were sent.
     {"plain_text_unchanged", "/plain", answer(200, "<p>one\r\ntwo\n</p>  \n", "text/html"),
-     "{origin}/plain", QStringLiteral("<p>one\r\ntwo\n</p>  \n")},
+     "{origin}/plain", Plain},
     {"empty_body", "/empty", answer(200, ""), "{origin}/empty", QString()},
     {"gbk_without_charset", "/gbk", answer(200, "\xD6\xD0\xCE\xC4\xCD\xF8\xD2\xB3"), "{origin}/gbk",
      QStringLiteral("中文网页")},
@@ -68,13 +75,46 @@ const FetchCase fetchCases[] = {
     // Slower in all than one receive deadline, but no single pause is.
     {"fast_trickle", "/fast", answer(200, "hello, world", {}, 60), "{origin}/fast",
      QStringLiteral("hello, world")},
-    {"name_looked_up", nullptr, Route(), "http://localhost:{port}/plain",
-     QStringLiteral("<p>one\r\ntwo\n</p>  \n")},
+    {"name_looked_up", nullptr, Route(), "http://localhost:{port}/plain", Plain},
 
-    // Any other status, redirects not followed.
+    // Any other status.
     {"not_found", nullptr, Route(), "{origin}/nothing-here", PageMissing},
     {"server_error", "/error", answer(500, "oops"), "{origin}/error", PageMissing},
-    {"redirect", "/moved", redirect("/plain"), "{origin}/moved", PageMissing},
+
+    // Redirects are followed before the status is read; "/chain/", "/loop/b" and "/hop/N"
+    // (which redirects to "/hop/N-1", and "/hop/1" to "/plain") are set up with the table.
+    {"redirect_301_path", "/moved", redirect("/plain", 301), "{origin}/moved", Plain},
+    {"redirect_302_url", "/found", redirect("{origin}/plain"), "{origin}/found", Plain},
+    {"redirect_303_relative", "/dir/sub/see-other", redirect("../../plain?from=sub", 303),
+     "{origin}/dir/sub/see-other", Plain},
+    {"redirect_307_by_name", "/temporary", redirect("http://localhost:{port}/plain#top", 307),
+     "{origin}/temporary", Plain},
+    {"redirect_308", "/permanent", redirect("plain", 308), "{origin}/permanent", Plain},
+    {"chain_of_three", "/chain/1", redirect("/chain/2"), "{origin}/chain/1", Plain},
+    {"ten_redirects", nullptr, Route(), "{origin}/hop/10", Plain},
+    {"redirect_to_missing_page", "/to-missing", redirect("/nothing-here"), "{origin}/to-missing",
+     PageMissing},
+    {"redirect_without_location", "/no-location", answer(302, "moved"), "{origin}/no-location",
+     PageMissing},
+    {"eleven_redirects", nullptr, Route(), "{origin}/hop/11", SiteMissing},
+    {"redirect_loop", "/loop/a", redirect("/loop/b"), "{origin}/loop/a", SiteMissing},
+    {"redirect_to_itself", "/again", redirect("/again#x"), "{origin}/again", SiteMissing},
+    {"redirect_to_closed_port", "/to-closed", redirect("http://127.0.0.1:{closed}/plain"),
+     "{origin}/to-closed", SiteMissing},
+    {"redirect_to_other_scheme", "/to-ftp", redirect("ftp://127.0.0.1:{port}/plain"),
+     "{origin}/to-ftp", SiteMissing},
+    {"redirect_to_hang", "/to-hang", redirect("/hang"), "{origin}/to-hang", SiteMissing},
+
+    // HTTPS, given or reached by a redirect: the certificate must check out for the host.
+    {"https_given", nullptr, Route(), "{https}/plain", Plain},
+    {"http_to_https", "/to-https", redirect("{https}/plain"), "{origin}/to-https", Plain},
+    {"https_by_name", nullptr, Route(), "https://localhost:{named}/plain", Plain},
+    {"https_wrong_host", "/to-wrong-host", redirect("https://127.0.0.1:{named}/plain"),
+     "{origin}/to-wrong-host", SiteMissing},
+    {"https_untrusted", "/to-untrusted", redirect("{untrusted}/plain"), "{origin}/to-untrusted",
+     SiteMissing},
+    {"https_hangs", nullptr, Route(), "{https}/hang", SiteMissing},
+    {"https_not_found", nullptr, Route(), "{https}/nothing-here", PageMissing},
 
     // No complete answer.
     {"server_hangs", "/hang", behave(Mode::Hang), "{origin}/hang", SiteMissing},
@@ -106,30 +146,54 @@ unsigned short closedPort() {
 
 class FetchTable : public ::testing::TestWithParam<FetchCase> {
 protected:
+    // The test's own certificate authority is the only one trusted while the table runs.
+    struct Servers {
+        TestAuthority authority;
+        TrustOnly trust{authority.certificateFile()};
+        LoopbackServer main{0, authority.issue(QStringLiteral("IP:127.0.0.1"))};
+        LoopbackServer named{0, authority.issue(QStringLiteral("DNS:localhost"))};
+        LoopbackServer untrusted{0, authority.issue(QStringLiteral("IP:127.0.0.1"), true)};
+    };
+
     static void SetUpTestSuite() {
-        server = std::make_unique<LoopbackServer>();
-        for (const FetchCase& row : fetchCases)
-            if (row.path)
-                server->setRoute(QString::fromUtf8(row.path), row.route);
+        servers = std::make_unique<Servers>();
+        servers->named.setRoute(QStringLiteral("/plain"), answer(200, Plain.toUtf8()));
+        servers->untrusted.setRoute(QStringLiteral("/plain"), answer(200, Plain.toUtf8()));
+        LoopbackServer& server = servers->main;
+        for (const FetchCase& row : fetchCases) {
+            if (!row.path)
+                continue;
+            Route route = row.route;
+            route.location = fill(QString::fromUtf8(route.location)).toUtf8();
+            server.setRoute(QString::fromUtf8(row.path), route);
+        }
+        server.setRoute(QStringLiteral("/chain/2"), redirect("/chain/3"));
+        server.setRoute(QStringLiteral("/chain/3"), redirect("/plain"));
+        server.setRoute(QStringLiteral("/loop/b"), redirect("/loop/a"));
+        for (int hop = 1; hop <= 11; ++hop)
+            server.setRoute(QStringLiteral("/hop/%1").arg(hop),
+                            redirect(hop == 1 ? "/plain" : "/hop/" + QByteArray::number(hop - 1)));
     }
-    static void TearDownTestSuite() { server.reset(); }
+    static void TearDownTestSuite() { servers.reset(); }
 
-    static QString urlOf(const FetchCase& row) {
-        return QString::fromUtf8(row.url)
-            .replace(QStringLiteral("{origin}"), server->origin())
-            .replace(QStringLiteral("{port}"), QString::number(server->port()))
-            .replace(QStringLiteral("{closed}"), QString::number(closedPort()));
+    static QString fill(QString text) {
+        return text.replace(QStringLiteral("{origin}"), servers->main.origin())
+            .replace(QStringLiteral("{port}"), QString::number(servers->main.port()))
+            .replace(QStringLiteral("{closed}"), QString::number(closedPort()))
+            .replace(QStringLiteral("{https}"), servers->main.httpsOrigin())
+            .replace(QStringLiteral("{named}"), QString::number(servers->named.httpsPort()))
+            .replace(QStringLiteral("{untrusted}"), servers->untrusted.httpsOrigin());
     }
 
-    static std::unique_ptr<LoopbackServer> server;
+    static std::unique_ptr<Servers> servers;
 };
 
-std::unique_ptr<LoopbackServer> FetchTable::server;
+std::unique_ptr<FetchTable::Servers> FetchTable::servers;
 
 TEST_P(FetchTable, Answer) {
     const FetchCase& row = GetParam();
-    ASSERT_TRUE(server);
-    const QString url = urlOf(row);
+    ASSERT_TRUE(servers);
+    const QString url = fill(QString::fromUtf8(row.url));
     EXPECT_EQ(Gethttpstring(url).toStdString(), row.expected.toStdString()) << url.toStdString();
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "LoopbackServer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace tolvane::test {
+
+// A certificate authority of a test's own, made with the openssl program in a temporary
+// folder, and the server certificates it issues. Nothing trusts it until a TrustOnly says so.
+class TestAuthority final {
+public:
+    TestAuthority(); // fails the test when openssl cannot make it
+    TestAuthority(const TestAuthority&) = delete;
+    TestAuthority& operator=(const TestAuthority&) = delete;
+
+    QString certificateFile() const;
+
+    // A server certificate for `altNames` ("IP:127.0.0.1,DNS:localhost"), signed by this
+    // authority, or by itself when `selfSigned`.
+    LoopbackServer::TlsIdentity issue(const QString& altNames, bool selfSigned = false);
+
+private:
+    void openssl(const QStringList& arguments);
+
+    QTemporaryDir m_dir;
+    int m_issued = 0;
+};
+
+// While it lives, OpenSSL's default trust store (SSL_CERT_FILE, SSL_CERT_DIR) holds the one
+// certificate `certificateFile` and nothing of the system's.
+class TrustOnly final {
+public:
+    explicit TrustOnly(const QString& certificateFile);
+    ~TrustOnly();
+    TrustOnly(const TrustOnly&) = delete;
+    TrustOnly& operator=(const TrustOnly&) = delete;
+
+private:
+    QTemporaryDir m_emptyDir;
+    std::optional<QByteArray> m_file;
+    std::optional<QByteArray> m_directory;
+};
+
+} // namespace tolvane::test
