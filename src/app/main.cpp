@@ -2,6 +2,7 @@
 #include "launcher/Tolvane.h"
 #include "platform/BrowserEngine.h"
 #include "platform/QtDesktop.h"
+#include "platform/SpareBrowser.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
 
     tolvane::QtDesktop desktop;
     tolvane::Tolvane launcher(desktop);
+    // The browser engine warms up once the launcher is on screen, not before.
+    tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
     launcher.show();
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &launcher,
