@@ -32,7 +32,6 @@ void closeForSessionEnd(tolvane::Tolvane& launcher, QSessionManager& manager) {
 
 int main(int argc, char** argv) {
     tolvane::BrowserEngine::prepare();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvra"));

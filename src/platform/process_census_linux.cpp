@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace tolvane {
@@ -31,7 +32,9 @@ public:
             struct stat info {};
             if (stat(base.c_str(), &info) != 0 || info.st_uid != me)
                 continue;
-            if (executableName(base) == wanted)
+            // The browser engine starts its helpers by forking this process: until the child
+            // has loaded its own program it looks like another copy, but it is not one.
+            if (executableName(base) == wanted && !isForkOfThisProcess(base))
                 ++count;
         }
         closedir(proc);
@@ -46,6 +49,25 @@ private:
             if (!std::isdigit(static_cast<unsigned char>(*name)))
                 return false;
         return true;
+    }
+
+    static bool isForkOfThisProcess(const std::string& processDir) {
+        FILE* file = std::fopen((processDir + "/stat").c_str(), "r");
+        if (!file)
+            return false;
+        std::array<char, 1024> line{};
+        const std::size_t length = std::fread(line.data(), 1, line.size() - 1, file);
+        std::fclose(file);
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const std::string text(line.data(), length);
+        const std::size_t nameEnd = text.rfind(')');
+        if (nameEnd == std::string::npos)
+            return false;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(text.c_str() + nameEnd + 1, " %c %ld", &state, &parent) != 2)
+            return false;
+        return parent == static_cast<long>(getpid());
     }
 
     static QByteArray executableName(const std::string& processDir) {
