@@ -27,8 +27,8 @@ class TrayIcon;
 // the user-interface thread; their results are applied in order, and a result that arrives
 // after the window was reloaded or closed is dropped. The browser loads the system's address
 // while the probe runs, hidden and withheld behind a loading view, and is shown once the probe
-// says the system is there; otherwise that load is dropped for the fallback page. Unloading always asks first: Yes unloads
-// the window, No sends it to the notification area.
+// says the system is there; otherwise that load is dropped for the fallback page. Unloading always
+// asks first: Yes unloads the window, No sends it to the notification area.
 class Form1 final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY(Form1)
@@ -103,7 +103,8 @@ private:
     bool m_reloading = false;
     bool m_handedToPage = false; // opened for a page's new-window request: the page decides
     int m_generation = 0;        // grows at every load and unload; late results are dropped
-    QWidget* m_loadingView = nullptr; // over the browser while the start-up asks the server
+    // Shown instead of the browser while the start-up asks the server.
+    QWidget* m_loadingView = nullptr;
     TrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     std::array<QAction*, 3> m_fileItems{};

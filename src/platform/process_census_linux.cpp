@@ -33,8 +33,10 @@ public:
             if (stat(base.c_str(), &info) != 0 || info.st_uid != me)
                 continue;
             // The browser engine starts its helpers by forking this process: until the child
-            // has loaded its own program it looks like another copy, but it is not one.
-            if (executableName(base) == wanted && !isForkOfThisProcess(base))
+            // has loaded its own program it runs this very file, but it is not another copy.
+            if (executableName(base) == wanted &&
+                !(isChildOfThisProcess(base) &&
+                  executablePath(base) == executablePath("/proc/self")))
                 ++count;
         }
         closedir(proc);
@@ -51,7 +53,7 @@ private:
         return true;
     }
 
-    static bool isForkOfThisProcess(const std::string& processDir) {
+    static bool isChildOfThisProcess(const std::string& processDir) {
         FILE* file = std::fopen((processDir + "/stat").c_str(), "r");
         if (!file)
             return false;
@@ -71,6 +73,11 @@ private:
     }
 
     static QByteArray executableName(const std::string& processDir) {
+        const QByteArray path = executablePath(processDir);
+        return path.mid(path.lastIndexOf('/') + 1);
+    }
+
+    static QByteArray executablePath(const std::string& processDir) {
         const std::string link = processDir + "/exe";
         std::array<char, 4096> target{};
         const ssize_t length = readlink(link.c_str(), target.data(), target.size() - 1);
@@ -81,7 +88,7 @@ private:
         static const QByteArray deleted(" (deleted)");
         if (path.endsWith(deleted))
             path.chop(deleted.size());
-        return path.mid(path.lastIndexOf('/') + 1);
+        return path;
     }
 };
 

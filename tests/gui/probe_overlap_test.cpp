@@ -81,8 +81,8 @@ TEST_F(ProbeOverlap, VerdictTable) {
         bool pageAsks;        // the page's script runs before the verdict
     };
     const Case cases[] = {
-        {"reachable", "127.0.0.1", page("<html><body>W4<script>alert('欢迎')</script></body></html>"),
-         nullptr, true},
+        {"reachable", "127.0.0.1",
+         page("<html><body>W4<script>alert('欢迎')</script></body></html>"), nullptr, true},
         {"empty answer", "127.0.0.1", page(""), "empty", false},
         {"status 404", "127.0.0.1", page(Pushy, 404), "status", true},
         {"page says 不存在", "127.0.0.1", page("<p>用户不存在</p>" + Pushy), "refused", true},
@@ -125,7 +125,8 @@ TEST_F(ProbeOverlap, VerdictTable) {
                       QDir(folder.path()).filePath(QStringLiteral("index.htm")));
             EXPECT_EQ(QUrlQuery(fallback).queryItemValue(QStringLiteral("why")),
                       QString::fromUtf8(c.fallback));
-            EXPECT_EQ(browser->url().adjusted(QUrl::RemoveQuery), fallback.adjusted(QUrl::RemoveQuery));
+            EXPECT_EQ(browser->url().adjusted(QUrl::RemoveQuery),
+                      fallback.adjusted(QUrl::RemoveQuery));
             QTest::qWait(300); // a late download or window would show up by now
             EXPECT_TRUE(desktop.messages.isEmpty());
             EXPECT_EQ(clientWindows().size(), windowsBefore + 1);
