@@ -184,8 +184,10 @@ void BrowserControl::release() {
 
 void BrowserControl::replaceWithheld(const QUrl& url) {
     // The dropped page's scripts run until the new page replaces it, so the hold lasts as long.
+    // The engine may spell the address differently (escapes, a drive letter), so the page is
+    // recognised by its scheme and file name.
     const auto where = [](const QUrl& address) {
-        return address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        return address.scheme() + QLatin1Char(':') + address.fileName();
     };
     auto* const watch = new QObject(this);
     connect(m_page, &QWebEnginePage::loadingChanged, watch,
