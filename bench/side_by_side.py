@@ -201,11 +201,17 @@ def main():
     every_program = [run for d in delays for run in results[d]["program"]]
     v_pss = median(every_viewer, "pss")
     launcher, first, second = (median(every_program, key) for key in ("pss launcher", "pss first", "pss second"))
+    # PSS shares pages with every other process on the machine, so it drifts with what else
+    # runs: the ratios are also taken run by run, against the viewer started just before.
+    paired_first = statistics.median(p["pss first"] / v["pss"] for v, p in zip(every_viewer, every_program))
+    paired_second = statistics.median((p["pss second"] - p["pss first"]) / p["pss first"] for p in every_program)
     print(f"memory (PSS, all processes, medians of {len(every_viewer)} runs)")
     print(f"  viewer {v_pss:6.1f} MiB")
     print(f"  launcher alone {launcher:6.1f} MiB; + 1 window {first:6.1f} MiB ({first / v_pss:4.2f} x viewer);"
           f" + 2 windows {second:6.1f} MiB (second window {second - first:5.1f} MiB,"
           f" {(second - first) / first:4.2f} x launcher + 1 window)")
+    print(f"  run by run: launcher + 1 window {paired_first:4.2f} x the viewer of the same round;"
+          f" the second window {paired_second:4.2f} x launcher + 1 window")
     return 0
 
 
