@@ -2,6 +2,7 @@
 #include "launcher/Tolvane.h"
 #include "platform/BrowserEngine.h"
 #include "platform/QtDesktop.h"
+#include "platform/SpareBrowser.h"
 #include "platform/Translations.h"
 
 #include <QApplication>
@@ -32,7 +33,6 @@ void closeForSessionEnd(tolvane::Tolvane& launcher, QSessionManager& manager) {
 
 int main(int argc, char** argv) {
     tolvane::BrowserEngine::prepare();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setOrganizationName(QStringLiteral("Kelvra"));
@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
 
     tolvane::QtDesktop desktop;
     tolvane::Tolvane launcher(desktop);
+    // The browser engine warms up once the launcher is on screen, not before.
+    tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
     launcher.show();
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &launcher,

@@ -7,6 +7,7 @@
 #include "platform/BrowserControl.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/SpareBrowser.h"
 #include "platform/TextFile.h"
 #include "platform/TrayIcon.h"
 
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -47,12 +49,12 @@ QString serverPrompt(quint16 port) {
 }
 
 // What a window shows while its start-up asks the server.
-QString loadingPage() {
-    return QStringLiteral(
-        "<!doctype html><html><head><meta charset='utf-8'><style>"
-        "html,body{height:100%;margin:0;background:#f6f8fa;font-family:sans-serif}"
-        "body{display:flex;align-items:center;justify-content:center;color:#8a97a6;font-size:15px}"
-        "</style></head><body>正在连接服务器…</body></html>");
+QWidget* loadingView(QWidget* parent) {
+    auto* view = new QLabel(QStringLiteral("正在连接服务器…"), parent);
+    view->setAlignment(Qt::AlignCenter);
+    view->setStyleSheet(QStringLiteral("QLabel{background:#f6f8fa;color:#8a97a6;"
+                                       "font-family:sans-serif;font-size:15px}"));
+    return view;
 }
 
 // Fetches run here, not on the user-interface thread; a slow server holds one thread for
@@ -136,8 +138,16 @@ bool Form1::load() {
         m_desktop.endProcess();
         return false;
     }
-    WebBrowser1 = new BrowserControl(m_desktop, this);
-    setCentralWidget(WebBrowser1);
+    WebBrowser1 = SpareBrowser::take(m_desktop, this);
+    if (m_handedToPage) {
+        setCentralWidget(WebBrowser1);
+    } else {
+        // The browser stays hidden until the probe has spoken.
+        WebBrowser1->hide();
+        m_loadingView = loadingView(this);
+        setCentralWidget(m_loadingView);
+        connect(WebBrowser1, &BrowserControl::withheldPageReplaced, this, &Form1::showBrowser);
+    }
     WebBrowser1->setSilent(true);
     WebBrowser1->setNewWindowHandler([this] { return openWindowForPage(); });
     // Closing from inside the page's own signal would pull the page from under it.
@@ -158,8 +168,6 @@ bool Form1::load() {
         if (line.ok)
             z = line.text;
     }
-    if (!m_handedToPage)
-        WebBrowser1->setHtml(loadingPage());
 
     if (SystemAddress::isServerAddress(z))
         probeHome();
@@ -186,6 +194,10 @@ void Form1::resolveShortCode() {
 
 void Form1::probeHome() {
     home = SystemAddress::composeHome(z, m_entry->addressSuffix);
+    // The browser asks for the page while the probe does; the user sees it only if the probe
+    // finds the system.
+    if (!m_handedToPage)
+        WebBrowser1->NavigateWithheld(QUrl(home));
     fetchThen(home,
               [this](const QString& result) { navigateHome(SystemAddress::judgeProbe(result)); });
 }
@@ -196,12 +208,24 @@ void Form1::navigateHome(SystemAddress::Fallback why, const QString& code) {
     if (m_handedToPage) {
         // The page that asked for this window loads its own address in it.
         m_handedToPage = false;
+        Q_EMIT startupFinished();
     } else if (why == SystemAddress::Fallback::None) {
-        WebBrowser1->Navigate(QUrl(home));
+        WebBrowser1->release();
+        showBrowser();
     } else {
-        WebBrowser1->Navigate(
+        // The loading view stays until the fallback page has replaced whatever was loading.
+        WebBrowser1->replaceWithheld(
             SystemAddress::fallbackUrl(m_desktop.programFolder(), home, why, code));
     }
+}
+
+void Form1::showBrowser() {
+    if (!m_loadingView)
+        return;
+    delete takeCentralWidget();
+    m_loadingView = nullptr;
+    setCentralWidget(WebBrowser1);
+    WebBrowser1->show();
     Q_EMIT startupFinished();
 }
 
@@ -220,8 +244,11 @@ void Form1::teardown() {
     ++m_generation;
     m_loaded = false;
     m_handedToPage = false;
-    if (QWidget* browser = takeCentralWidget())
-        browser->deleteLater();
+    if (QWidget* shown = takeCentralWidget(); shown && shown != WebBrowser1)
+        shown->deleteLater();
+    m_loadingView = nullptr;
+    if (WebBrowser1)
+        WebBrowser1->deleteLater();
     WebBrowser1 = nullptr;
     m_tray->remove();
     setWindowTitle(DesignCaption);

@@ -28,8 +28,10 @@ class TrayIcon;
 // Loading runs the start-up: the census of running copies, caption and icon, the address
 // file, the lookup of a short code and the probe of the system's address. The fetches run off
 // the user-interface thread; their results are applied in order, and a result that arrives
-// after the window was reloaded or closed is dropped. Unloading always asks first: Yes unloads
-// the window, No sends it to the notification area.
+// after the window was reloaded or closed is dropped. The browser loads the system's address
+// while the probe runs, hidden and withheld behind a loading view, and is shown once the probe
+// says the system is there; otherwise that load is dropped for the fallback page. Unloading always
+// asks first: Yes unloads the window, No sends it to the notification area.
 class Form1 final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY(Form1)
@@ -73,7 +75,8 @@ public:
     BrowserControl* WebBrowser1 = nullptr; // null while the window is unloaded
 
 Q_SIGNALS:
-    // The start-up has pointed the browser at the system or at the fallback page.
+    // The start-up has ended: the window shows the system (loaded or still loading) or the
+    // fallback page.
     void startupFinished();
 
 protected:
@@ -86,6 +89,7 @@ private:
     void resolveShortCode();
     void probeHome();
     void navigateHome(SystemAddress::Fallback why, const QString& code = QString());
+    void showBrowser();
     void fetchThen(const QString& url, std::function<void(const QString&)> apply);
     bool confirmUnload();
     void goToTray();
@@ -106,6 +110,8 @@ private:
     bool m_reloading = false;
     bool m_handedToPage = false; // opened for a page's new-window request: the page decides
     int m_generation = 0;        // grows at every load and unload; late results are dropped
+    // Shown instead of the browser while the start-up asks the server.
+    QWidget* m_loadingView = nullptr;
     TrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QPointer<QWebEngineNotification> m_trayNotification; // the last one shown next to the icon

@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineNotification>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -54,6 +55,10 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
     // A server that asks who the user is (HTTP authentication) gets a login box.
     connect(this, &QWebEnginePage::authenticationRequired, this,
             [this](const QUrl& url, QAuthenticator* login) {
+                if (refuseWhileWithheld()) {
+                    *login = QAuthenticator();
+                    return;
+                }
                 const QString prompt =
                     tr("服务器 %1 要求登录").arg(url.host()) +
                     (login->realm().isEmpty() ? QString() : QStringLiteral("\r") + login->realm());
@@ -71,9 +76,10 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
             [this](const QUrl& origin, Feature feature) {
                 if (feature != Notifications)
                     return;
+                // A page held back until its system is found asks again once it is shown.
+                const bool allowed = !refuseWhileWithheld() && allowsNotificationsFrom(origin);
                 setFeaturePermission(origin, feature,
-                                     allowsNotificationsFrom(origin) ? PermissionGrantedByUser
-                                                                     : PermissionDeniedByUser);
+                                     allowed ? PermissionGrantedByUser : PermissionDeniedByUser);
             });
 }
 
@@ -89,22 +95,42 @@ bool BrowserPage::allowsNotificationsFrom(const QUrl& origin) const {
                        [&](const QUrl& allowed) { return sameHostAndPort(allowed, origin); });
 }
 
+void BrowserPage::setWithheld(bool withheld) {
+    m_withheld = withheld;
+    m_askedWhileWithheld = false;
+    setAudioMuted(withheld);
+}
+
+bool BrowserPage::refuseWhileWithheld() {
+    if (m_withheld)
+        m_askedWhileWithheld = true;
+    return m_withheld;
+}
+
 QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
+    if (refuseWhileWithheld())
+        return nullptr;
     return m_newWindow ? m_newWindow() : nullptr;
 }
 
 void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& message) {
+    if (refuseWhileWithheld())
+        return;
     m_desktop.messageBox(QWebEngineView::forPage(this), message, Buttons::Ok, BoxIcon::None,
                          dialogTitle(origin));
 }
 
 bool BrowserPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
+    if (refuseWhileWithheld())
+        return false;
     return m_desktop.messageBox(QWebEngineView::forPage(this), message, Buttons::YesNo,
                                 BoxIcon::None, dialogTitle(origin)) == Answer::Yes;
 }
 
 bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& message,
                                    const QString& defaultValue, QString* result) {
+    if (refuseWhileWithheld())
+        return false;
     *result = m_desktop.inputBox(QWebEngineView::forPage(this), message, dialogTitle(origin),
                                  defaultValue);
     return !result->isEmpty();
@@ -117,12 +143,19 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     liveBrowsers().append(this);
     connect(m_page, &QWebEnginePage::printRequested, this, &BrowserControl::print);
     connect(this, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); });
-    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &BrowserControl::WindowClosing);
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
+        if (!m_page->refuseWhileWithheld())
+            Q_EMIT WindowClosing();
+    });
     connect(
         sharedProfile(), &QWebEngineProfile::downloadRequested, this,
         [this](QWebEngineDownloadRequest* download) {
             if (download->page() != m_page)
                 return;
+            if (m_page->refuseWhileWithheld()) {
+                download->cancel();
+                return;
+            }
             const QString folder = m_desktop.downloadFolder();
             QDir().mkpath(folder);
             download->setDownloadDirectory(folder);
@@ -188,6 +221,8 @@ void BrowserControl::present(std::unique_ptr<QWebEngineNotification> notificatio
 }
 
 void BrowserControl::print() {
+    if (m_page->refuseWhileWithheld())
+        return;
     if (m_printer)
         return; // one page at a time
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -204,6 +239,43 @@ void BrowserControl::Navigate(const QUrl& url) {
 
 void BrowserControl::allowNotificationsFrom(const QUrl& address) {
     m_page->allowNotificationsFrom(address);
+}
+
+void BrowserControl::NavigateWithheld(const QUrl& url) {
+    m_page->setWithheld(true);
+    Navigate(url);
+}
+
+void BrowserControl::release() {
+    if (!m_page->isWithheld())
+        return;
+    const bool asked = m_page->askedWhileWithheld();
+    m_page->setWithheld(false);
+    if (asked)
+        Navigate(m_lastNavigation);
+}
+
+void BrowserControl::replaceWithheld(const QUrl& url) {
+    // The dropped page's scripts run until the new page replaces it, so the hold lasts as long.
+    // The engine may spell the address differently (escapes, a drive letter), so the page is
+    // recognised by its scheme and file name.
+    const auto where = [](const QUrl& address) {
+        return address.scheme() + QLatin1Char(':') + address.fileName();
+    };
+    auto* const watch = new QObject(this);
+    connect(m_page, &QWebEnginePage::loadingChanged, watch,
+            [this, watch, wanted = where(url), where](const QWebEngineLoadingInfo& load) {
+                if (where(load.url()) != wanted ||
+                    load.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                    return;
+                QObject::disconnect(m_page, nullptr, watch, nullptr);
+                watch->deleteLater();
+                m_page->setWithheld(false);
+                Q_EMIT withheldPageReplaced();
+            });
+    if (!m_page->isWithheld())
+        m_page->setWithheld(true);
+    Navigate(url);
 }
 
 void BrowserControl::setNewWindowHandler(BrowserPage::NewWindowHandler handler) {

@@ -32,6 +32,14 @@ public:
     void allowNotificationsFrom(const QUrl& address);
     bool allowsNotificationsFrom(const QUrl& origin) const;
     const QList<QUrl>& notificationOrigins() const { return m_notificationOrigins; }
+    // A withheld page loads, but nothing of it reaches the user: no dialog, login box, print
+    // dialog, download, new window, closing of its window, or sound. What it asks for meanwhile
+    // is refused and remembered.
+    void setWithheld(bool withheld);
+    bool isWithheld() const { return m_withheld; }
+    // Whether the page asked for something while it was withheld; true refuses the request.
+    bool refuseWhileWithheld();
+    bool askedWhileWithheld() const { return m_askedWhileWithheld; }
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
@@ -44,6 +52,8 @@ private:
     Desktop& m_desktop;
     NewWindowHandler m_newWindow;
     QList<QUrl> m_notificationOrigins;
+    bool m_withheld = false;
+    bool m_askedWhileWithheld = false;
 };
 
 // The embedded browser of a client window: navigation, the silent switch, the resizable
@@ -57,6 +67,17 @@ public:
 
     void Navigate(const QUrl& url);
     QUrl lastNavigation() const { return m_lastNavigation; }
+
+    // Starts loading `url` while the page stays withheld (see BrowserPage::setWithheld), for a
+    // caller that decides later whether the user may see it.
+    void NavigateWithheld(const QUrl& url);
+    // The page may reach the user. A page that asked for something while withheld (a dialog,
+    // a download, a window) is loaded again, so that it can ask the user this time.
+    void release();
+    // The withheld page (if any) is dropped for `url`; the hold ends once `url` has loaded,
+    // with withheldPageReplaced().
+    void replaceWithheld(const QUrl& url);
+    bool isWithheld() const { return m_page->isWithheld(); }
 
     // Silent: the browser asks nothing of its own (certificates, downloads, errors). Page
     // dialogs still reach the user.
@@ -82,6 +103,8 @@ Q_SIGNALS:
     // A page of this browser shows a notification. The browser owns it until the page or
     // the user closes it, or the browser goes.
     void notificationArrived(QWebEngineNotification* notification);
+    // The page that replaced a withheld one has loaded; nothing of the old one is left.
+    void withheldPageReplaced();
 
 private:
     void print();

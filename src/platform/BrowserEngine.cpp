@@ -1,6 +1,7 @@
 #include "platform/BrowserEngine.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,6 +21,8 @@ QStringList programSwitches() {
         // The engine's own texts (menus, messages, form validation) in Chinese, whatever the
         // system's locale.
         QStringLiteral("--lang=zh-CN"),
+        // Windows showing the same system share one renderer process instead of one each.
+        QStringLiteral("--process-per-site"),
     };
     if (runsWithoutSandbox())
         switches.append(QStringLiteral("--no-sandbox"));
@@ -41,6 +44,22 @@ void prepare() {
     if (runsWithoutSandbox())
         std::fputs("tolvane: running as root, so the browser engine runs without its sandbox\n",
                    stderr);
+    chooseGraphics(flags);
+}
+
+void chooseGraphics(const QStringList& engineFlags) {
+    if (engineFlags.contains(QStringLiteral("--disable-gpu"))) {
+        // The engine draws in software, so the windows show its pictures as they are: loading
+        // an OpenGL stack (a software rasteriser, as like as not) would only cost memory.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+        return;
+    }
+    // The engine and the windows share their OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace tolvane::BrowserEngine

@@ -15,4 +15,8 @@ QStringList programSwitches();
 // (QTWEBENGINE_CHROMIUM_FLAGS). Call before the application object exists.
 void prepare();
 
+// How the windows show what the engine draws: through shared OpenGL contexts, or in software
+// when the engine runs without the GPU. Call before the application object exists.
+void chooseGraphics(const QStringList& engineFlags);
+
 } // namespace tolvane::BrowserEngine

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace tolvane {
@@ -31,7 +32,11 @@ public:
             struct stat info {};
             if (stat(base.c_str(), &info) != 0 || info.st_uid != me)
                 continue;
-            if (executableName(base) == wanted)
+            // The browser engine starts its helpers by forking this process: until the child
+            // has loaded its own program it runs this very file, but it is not another copy.
+            if (executableName(base) == wanted &&
+                !(isChildOfThisProcess(base) &&
+                  executablePath(base) == executablePath("/proc/self")))
                 ++count;
         }
         closedir(proc);
@@ -48,7 +53,31 @@ private:
         return true;
     }
 
+    static bool isChildOfThisProcess(const std::string& processDir) {
+        FILE* file = std::fopen((processDir + "/stat").c_str(), "r");
+        if (!file)
+            return false;
+        std::array<char, 1024> line{};
+        const std::size_t length = std::fread(line.data(), 1, line.size() - 1, file);
+        std::fclose(file);
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const std::string text(line.data(), length);
+        const std::size_t nameEnd = text.rfind(')');
+        if (nameEnd == std::string::npos)
+            return false;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(text.c_str() + nameEnd + 1, " %c %ld", &state, &parent) != 2)
+            return false;
+        return parent == static_cast<long>(getpid());
+    }
+
     static QByteArray executableName(const std::string& processDir) {
+        const QByteArray path = executablePath(processDir);
+        return path.mid(path.lastIndexOf('/') + 1);
+    }
+
+    static QByteArray executablePath(const std::string& processDir) {
         const std::string link = processDir + "/exe";
         std::array<char, 4096> target{};
         const ssize_t length = readlink(link.c_str(), target.data(), target.size() - 1);
@@ -59,7 +88,7 @@ private:
         static const QByteArray deleted(" (deleted)");
         if (path.endsWith(deleted))
             path.chop(deleted.size());
-        return path.mid(path.lastIndexOf('/') + 1);
+        return path;
     }
 };
 
