@@ -6,6 +6,7 @@
 #include "launcher/ProductPaths.h"
 #include "platform/Desktop.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
@@ -158,6 +159,16 @@ void Tolvane::startBrowserShell() {
     // Without the shell the catalogue opens in the user's own browser.
     if (!QFileInfo(shell).isFile() || !m_desktop.startProgram(shell, {catalogue}))
         m_desktop.openUrl(QUrl(catalogue));
+}
+
+void Tolvane::comeForward() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* client = qobject_cast<Form1*>(window); client && client->isInTray())
+            client->restoreFromTray();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void Tolvane::closeEvent(QCloseEvent* event) {

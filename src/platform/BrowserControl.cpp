@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QPrinter>
+#include <QSet>
 #include <QShortcut>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -31,6 +32,13 @@ QString freeFileName(const QString& folder, const QString& suggested) {
 QString dialogTitle(const QUrl& origin) {
     return origin.host().isEmpty() ? QString() : origin.host();
 }
+
+QSet<BrowserControl*>& liveBrowsers() {
+    static QSet<BrowserControl*> browsers;
+    return browsers;
+}
+
+QWebEngineProfile* g_sharedProfile = nullptr;
 
 } // namespace
 
@@ -76,6 +84,7 @@ bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& message,
 BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     : QWebEngineView(parent), m_desktop(desktop),
       m_page(new BrowserPage(desktop, sharedProfile(), this)) {
+    liveBrowsers().insert(this);
     setPage(m_page);
     connect(m_page, &QWebEnginePage::printRequested, this, &BrowserControl::print);
     connect(this, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); });
@@ -117,7 +126,9 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     zoomKey(QKeySequence(Qt::CTRL | Qt::Key_0), [](qreal) { return 1.0; });
 }
 
-BrowserControl::~BrowserControl() = default;
+BrowserControl::~BrowserControl() {
+    liveBrowsers().remove(this);
+}
 
 void BrowserControl::print() {
     if (m_printer)
@@ -139,15 +150,23 @@ void BrowserControl::setNewWindowHandler(BrowserPage::NewWindowHandler handler) 
 }
 
 QWebEngineProfile* BrowserControl::sharedProfile() {
-    static QWebEngineProfile* const profile = [] {
+    if (!g_sharedProfile) {
         auto* shared = new QWebEngineProfile(QStringLiteral("Tolvane"));
         shared->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
         shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        return shared;
-    }();
-    return profile;
+        g_sharedProfile = shared;
+    }
+    return g_sharedProfile;
+}
+
+void BrowserControl::shutDownAll() {
+    // A profile must outlive its pages; each browser owns its page.
+    while (!liveBrowsers().isEmpty())
+        delete *liveBrowsers().begin();
+    delete g_sharedProfile;
+    g_sharedProfile = nullptr;
 }
 
 } // namespace tolvane

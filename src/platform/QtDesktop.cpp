@@ -1,9 +1,10 @@
 #include "platform/QtDesktop.h"
 
 #include "platform/ProcessCensus.h"
+#include "platform/RunningCopy.h"
 #include "platform/TrayIcon.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -20,7 +21,9 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace tolvane {
 
@@ -113,9 +116,26 @@ int QtDesktop::runningCopies() {
     return ProcessCensus::create()->countRunning(programFile);
 }
 
+void QtDesktop::callRunningCopy() {
+    if (m_copies)
+        m_copies->askToComeForward();
+}
+
 void QtDesktop::endProcess() {
+    if (m_ending)
+        return;
+    m_ending = true;
+    // A renderer or a disk that hangs cannot keep the process alive.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(EndDeadlineMs));
+        std::_Exit(0);
+    }).detach();
     TrayIcon::removeAll();
-    std::_Exit(0);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    // Every event loop ends, nested ones (an open box) included, and no new one starts; main()
+    // then shuts the browsers down and returns.
+    QCoreApplication::exit(0);
 }
 
 } // namespace tolvane

@@ -163,9 +163,14 @@ class TestServer:
 
     def requests(self):
         """Every request target, from the program's fetches and its browser alike."""
+        return [target for target, _, _ in self.logged()]
+
+    def logged(self):
+        """(target, User-Agent, Cookie header) of every request."""
         if not self.log.exists():
             return []
-        return [line.split("\t")[0] for line in self.log.read_text(encoding="utf-8").splitlines() if line]
+        return [tuple((line.split("\t") + ["", ""])[:3])
+                for line in self.log.read_text(encoding="utf-8").splitlines() if line]
 
     def close(self):
         self.process.terminate()
@@ -180,16 +185,30 @@ class Program:
         self.desktop = desktop
         self.folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-program-"))
         built = Path(built_program)
-        shutil.copy2(built, self.folder / built.name)
+        self.executable = self.folder / built.name
+        shutil.copy2(built, self.executable)
         shutil.copy2(built.parent / "index.htm", self.folder / "index.htm")
         for name, content in (files or {}).items():
             (self.folder / name).write_bytes(content)
-        env = dict(desktop.env, QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu",
-                   HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
+        self.env = dict(desktop.env, QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu",
+                        HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
         (self.folder / "run").mkdir(mode=0o700)
         self.output = open(self.folder / "program.log", "w")
-        self.process = desktop._spawn([str(self.folder / built.name)], env=env, stdout=self.output,
-                                      stderr=subprocess.STDOUT)
+        self.copies = []
+        self.process = self.start_copy()
+
+    def start_copy(self):
+        """One more copy of the program from this folder, for the same user and home."""
+        copy = self.desktop._spawn([str(self.executable)], env=self.env, stdout=self.output,
+                                   stderr=subprocess.STDOUT)
+        self.copies.append(copy)
+        return copy
+
+    def restart(self):
+        """Starts the program again once it has ended."""
+        if self.running():
+            raise Failure("the program is still running")
+        self.process = self.start_copy()
 
     def file(self, name):
         path = self.folder / name
@@ -203,9 +222,10 @@ class Program:
         return (self.folder / "program.log").read_text(errors="replace")
 
     def close(self):
-        if self.running():
-            self.process.kill()
-            self.process.wait(timeout=5)
+        for copy in self.copies:
+            if copy.poll() is None:
+                copy.kill()
+                copy.wait(timeout=5)
         self.output.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 

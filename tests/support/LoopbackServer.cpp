@@ -130,7 +130,7 @@ QStringList LoopbackServer::requests() const {
     const QStringList lines =
         QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
-        const QString agent = line.section(QLatin1Char('\t'), 1);
+        const QString agent = line.section(QLatin1Char('\t'), 1, 1);
         if (agent == QStringLiteral("Tolvane"))
             targets << line.section(QLatin1Char('\t'), 0, 0);
     }
