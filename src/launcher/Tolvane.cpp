@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPixmap>
+#include <QPointer>
 #include <QUrl>
 
 namespace tolvane {
@@ -162,13 +163,19 @@ void Tolvane::startBrowserShell() {
 }
 
 void Tolvane::comeForward() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* client = qobject_cast<Form1*>(window); client && client->isInTray())
-            client->restoreFromTray();
+    // The launcher first, so that the windows that come back lie on top of it.
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
+    // Removing an icon deletes top-level widgets of its own: pick the windows out first.
+    QList<QPointer<Form1>> inTray;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* client = qobject_cast<Form1*>(window); client && client->isInTray())
+            inTray.append(client);
+    for (const QPointer<Form1>& client : inTray)
+        if (client)
+            client->restoreFromTray();
 }
 
 void Tolvane::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -131,8 +132,11 @@ void QtDesktop::endProcess() {
         std::_Exit(0);
     }).detach();
     TrayIcon::removeAll();
-    for (QWidget* window : QApplication::topLevelWidgets())
-        window->hide();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> shown(windows.cbegin(), windows.cend());
+    for (const QPointer<QWidget>& window : shown)
+        if (window)
+            window->hide();
     // Every event loop ends, nested ones (an open box) included, and no new one starts; main()
     // then shuts the browsers down and returns.
     QCoreApplication::exit(0);
