@@ -1,5 +1,6 @@
-"""Nothing is lost when the program ends: a login cookie set just before the user closes the
-program is sent again after a restart, whichever way the program was closed."""
+"""Nothing is lost when the program ends: a login cookie and a page's local storage, set just
+before the user closes the program, are there again after a restart, whichever way the program
+was closed."""
 
 import sys
 import time
@@ -46,7 +47,10 @@ def a_login_outlives_the_program(desktop, program_path, cleanup):
     timings = []
     for name, close in [("launcher", close_from_launcher), ("file menu", close_from_file_menu)]:
         login = f"login=clerk-{name.replace(' ', '-')}"
-        system.set({"/W4/": {"body": "<html><body>W4 系统</body></html>", "content_type": "text/html; charset=utf-8",
+        # The page also keeps a draft in its local storage and reports what it found there.
+        page = ("<html><body>W4 系统<script>new Image().src = '/W4/draft?' + localStorage.getItem('draft');"
+                f"localStorage.setItem('draft', '{name.replace(' ', '-')}');</script></body></html>")
+        system.set({"/W4/": {"body": page, "content_type": "text/html; charset=utf-8",
                              "set_cookie": login + "; Max-Age=2592000; Path=/"}})
         program = Program(desktop, program_path, {"ip-W4.txt": b"127.0.0.1\r\n"})
         cleanup(program)
@@ -65,6 +69,8 @@ def a_login_outlives_the_program(desktop, program_path, cleanup):
         cookie = browser_requests(system, "/W4/")[-1]
         if login not in cookie.split("; "):
             raise Failure(f"after closing from the {name} the login was lost: Cookie header {cookie!r}")
+        draft = "/W4/draft?" + name.replace(" ", "-")
+        wait_for(f"the page to find its draft again ({name})", lambda: draft in system.requests())
         program.close()
     print("time from the answer to the end of the process: " + ", ".join(f"{t:.2f} s" for t in timings))
 
