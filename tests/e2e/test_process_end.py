@@ -1,7 +1,9 @@
 """Nothing is lost when the program ends: a login cookie and a page's local storage, set just
 before the user closes the program, are there again after a restart, whichever way the program
-was closed."""
+was closed. A browser engine that hangs does not keep the program alive."""
 
+import os
+import signal
 import sys
 import time
 
@@ -74,6 +76,44 @@ def a_login_outlives_the_program(desktop, program_path, cleanup):
         program.close()
     print("time from the answer to the end of the process: " + ", ".join(f"{t:.2f} s" for t in timings))
 
+    # A browser engine that no longer answers cannot keep the program alive.
+    program = Program(desktop, program_path, {"ip-W4.txt": b"127.0.0.1\r\n"})
+    cleanup(program)
+    client = open_w4(desktop, system, desktop.wait_window(LAUNCHER), len(browser_requests(system, "/W4/")))
+    helpers = descendants(program.process.pid)
+    if not helpers:
+        raise Failure("the browser engine runs no helper process")
+    for pid in helpers:
+        os.kill(pid, signal.SIGSTOP)
+    started = close_from_launcher(desktop, program, client)
+    wait_for("the program to end with its engine frozen", lambda: not program.running(), timeout=15)
+    print(f"with the engine frozen the process ended after {time.monotonic() - started:.2f} s")
+    if program.process.returncode != 0:
+        raise Failure(f"the program ended with status {program.process.returncode} (engine frozen)")
+    for pid in helpers:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def descendants(pid):
+    """Every process started by `pid`, and by those, and so on (from /proc)."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                stat = open(f"/proc/{entry}/stat").read()
+            except OSError:
+                continue
+            parents[int(entry)] = int(stat.rpartition(")")[2].split()[1])
+    found, queue = [], [pid]
+    while queue:
+        parent = queue.pop()
+        children = [child for child, of in parents.items() if of == parent]
+        found += children
+        queue += children
+    return found
 
 if __name__ == "__main__":
     sys.exit(run(a_login_outlives_the_program, sys.argv[1]))

@@ -219,7 +219,8 @@ TEST_F(BrowserHosting, TheFallbackPageOffersToOpenAnHttpAddressAnyway) {
             QJsonDocument::fromJson(evaluate(browser, state).toString().toUtf8()).array();
         ASSERT_EQ(shown.size(), 5);
         if (c.why != SystemAddress::Fallback::LookupFailed) {
-            EXPECT_EQ(shown[0].toString(), address.isEmpty() ? QStringLiteral("（未设置地址）") : address);
+            EXPECT_EQ(shown[0].toString(),
+                      address.isEmpty() ? QStringLiteral("（未设置地址）") : address);
         }
         EXPECT_EQ(shown[1].toBool(), c.link);
         EXPECT_EQ(shown[2].toString(), c.link ? address : QString());
