@@ -1,7 +1,9 @@
 #include "client/Form1.h"
 #include "launcher/Tolvane.h"
+#include "platform/BrowserControl.h"
 #include "platform/BrowserEngine.h"
 #include "platform/QtDesktop.h"
+#include "platform/RunningCopy.h"
 #include "platform/SpareBrowser.h"
 #include "platform/Translations.h"
 
@@ -44,13 +46,22 @@ int main(int argc, char** argv) {
         icon.addFile(QStringLiteral(":/assets/tolvane-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
-    tolvane::QtDesktop desktop;
+    // A later copy of the user's that has to end brings this one forward.
+    tolvane::RunningCopy copies;
+    copies.listen();
+    tolvane::QtDesktop desktop(&copies);
     tolvane::Tolvane launcher(desktop);
     // The browser engine warms up once the launcher is on screen, not before.
     tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
     launcher.show();
+    QObject::connect(&copies, &tolvane::RunningCopy::comeForwardRequested, &launcher,
+                     &tolvane::Tolvane::comeForward);
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &launcher,
         [&launcher](QSessionManager& manager) { closeForSessionEnd(launcher, manager); });
-    return app.exec();
+    // The event loop ends only with the process end (Desktop::endProcess), which bounds the
+    // time that is left.
+    const int status = app.exec();
+    tolvane::BrowserControl::shutDownAll();
+    return status;
 }

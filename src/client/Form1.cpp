@@ -135,6 +135,8 @@ bool Form1::load() {
     if (m_desktop.runningCopies() > 1) {
         m_desktop.messageBox(this, runningCopyMessage(), Buttons::Ok, BoxIcon::Information,
                              QStringLiteral("W4系统"));
+        // The copy that is running shows its windows, so the user finds them.
+        m_desktop.callRunningCopy();
         m_desktop.endProcess();
         return false;
     }

@@ -50,6 +50,9 @@ public:
     // Unloads the window, then shows it again: loaded afresh after Yes, visible and minimised
     // with its notification icon after No.
     void reload();
+    // Brings the window back from the notification area, as a double click on its icon does:
+    // maximised, on top, and the icon gone.
+    void restoreFromTray();
 
     bool isLoaded() const { return m_loaded; }
     bool isInTray() const;
@@ -93,7 +96,6 @@ private:
     void fetchThen(const QString& url, std::function<void(const QString&)> apply);
     bool confirmUnload();
     void goToTray();
-    void restoreFromTray();
     QWebEnginePage* openWindowForPage();
     void showNote(const QString& text);
     AddressFile::Folders addressFolders() const;

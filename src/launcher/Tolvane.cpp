@@ -6,10 +6,12 @@
 #include "launcher/ProductPaths.h"
 #include "platform/Desktop.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
 #include <QPixmap>
+#include <QPointer>
 #include <QUrl>
 
 namespace tolvane {
@@ -178,6 +180,22 @@ void Tolvane::startBrowserShell() {
     // Without the shell the catalogue opens in the user's own browser.
     if (!QFileInfo(shell).isFile() || !m_desktop.startProgram(shell, {catalogue}))
         m_desktop.openUrl(QUrl(catalogue));
+}
+
+void Tolvane::comeForward() {
+    // The launcher first, so that the windows that come back lie on top of it.
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    // Removing an icon deletes top-level widgets of its own: pick the windows out first.
+    QList<QPointer<Form1>> inTray;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* client = qobject_cast<Form1*>(window); client && client->isInTray())
+            inTray.append(client);
+    for (const QPointer<Form1>& client : inTray)
+        if (client)
+            client->restoreFromTray();
 }
 
 void Tolvane::closeEvent(QCloseEvent* event) {

@@ -29,6 +29,10 @@ public:
     LauncherLabel* L2() const { return m_L2; }
     LauncherLabel* Label1() const { return m_Label1; }
 
+    // Brings the program forward: the launcher is raised, and every client window in the
+    // notification area comes back over it, as a double click on its icon brings it.
+    void comeForward();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

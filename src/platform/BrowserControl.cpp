@@ -48,6 +48,8 @@ QList<BrowserControl*>& liveBrowsers() {
     return browsers;
 }
 
+QWebEngineProfile* g_sharedProfile = nullptr;
+
 } // namespace
 
 BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* parent)
@@ -283,7 +285,7 @@ void BrowserControl::setNewWindowHandler(BrowserPage::NewWindowHandler handler) 
 }
 
 QWebEngineProfile* BrowserControl::sharedProfile() {
-    static QWebEngineProfile* const profile = [] {
+    if (!g_sharedProfile) {
         auto* shared = new QWebEngineProfile(QStringLiteral("Tolvane"));
         shared->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         // Pages are asked for in Chinese first, as a browser on the users' PCs asks.
@@ -296,9 +298,17 @@ QWebEngineProfile* BrowserControl::sharedProfile() {
             if (BrowserControl* target = notificationTarget(notification->origin()))
                 target->present(std::move(notification));
         });
-        return shared;
-    }();
-    return profile;
+        g_sharedProfile = shared;
+    }
+    return g_sharedProfile;
+}
+
+void BrowserControl::shutDownAll() {
+    // A profile must outlive its pages; each browser owns its page.
+    while (!liveBrowsers().isEmpty())
+        delete liveBrowsers().constFirst();
+    delete g_sharedProfile;
+    g_sharedProfile = nullptr;
 }
 
 } // namespace tolvane

@@ -94,6 +94,10 @@ public:
     // All client windows share one persistent profile, so logins last across windows and
     // restarts, and downloads are saved without a question.
     static QWebEngineProfile* sharedProfile();
+    // Deletes every browser with its page, then the shared profile, so that the engine writes
+    // cookies, storage and cache to disk when the application object goes. For the end of
+    // the program: no browser can be made afterwards.
+    static void shutDownAll();
 
 Q_SIGNALS:
     // A page script closed its window.

@@ -64,8 +64,12 @@ public:
 
     // How many copies of this program the current user runs, this one included.
     virtual int runningCopies() = 0;
-    // Ends the process at once: no window is asked to confirm its close. Notification icons
-    // are removed first.
+    // Asks the copy of this program that the current user started first to bring its windows
+    // forward. Nothing happens when no such copy listens.
+    virtual void callRunningCopy() = 0;
+    // Ends the process: no window is asked to confirm its close. Notification icons and the
+    // windows go at once; the call returns, and the process ends once the caller has returned
+    // to the event loop and the browsers have written what they hold.
     virtual void endProcess() = 0;
 
 protected:

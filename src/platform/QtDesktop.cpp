@@ -1,9 +1,10 @@
 #include "platform/QtDesktop.h"
 
 #include "platform/ProcessCensus.h"
+#include "platform/RunningCopy.h"
 #include "platform/TrayIcon.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -20,7 +22,9 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace tolvane {
 
@@ -134,9 +138,29 @@ int QtDesktop::runningCopies() {
     return ProcessCensus::create()->countRunning(programFile);
 }
 
+void QtDesktop::callRunningCopy() {
+    if (m_copies)
+        m_copies->askToComeForward();
+}
+
 void QtDesktop::endProcess() {
+    if (m_ending)
+        return;
+    m_ending = true;
+    // A renderer or a disk that hangs cannot keep the process alive.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(EndDeadlineMs));
+        std::_Exit(0);
+    }).detach();
     TrayIcon::removeAll();
-    std::_Exit(0);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> shown(windows.cbegin(), windows.cend());
+    for (const QPointer<QWidget>& window : shown)
+        if (window)
+            window->hide();
+    // Every event loop ends, nested ones (an open box) included, and no new one starts; main()
+    // then shuts the browsers down and returns.
+    QCoreApplication::exit(0);
 }
 
 } // namespace tolvane

@@ -9,9 +9,14 @@ class QMessageBox;
 
 namespace tolvane {
 
+class RunningCopy;
+
 // The desktop services on the real desktop.
 class QtDesktop final : public Desktop {
 public:
+    // `copies` is this program's line to its other copies, or none.
+    explicit QtDesktop(RunningCopy* copies = nullptr) : m_copies(copies) {}
+
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
@@ -25,11 +30,19 @@ public:
     QString downloadFolder() const override;
     bool hasNotificationArea() const override;
     int runningCopies() override;
-    [[noreturn]] void endProcess() override;
+    void callRunningCopy() override;
+    void endProcess() override;
+
+    // How long the end of the process may take before it is cut short.
+    static constexpr int EndDeadlineMs = 3000;
 
 protected:
     Answer showMessage(QWidget* parent, const QString& prompt, Buttons buttons, BoxIcon icon,
                        const QString& title) override;
+
+private:
+    RunningCopy* m_copies = nullptr;
+    bool m_ending = false;
 };
 
 // Message texts use a lone carriage return as a line break; widgets want line feeds.

@@ -34,11 +34,15 @@ FileResult TextFile::readFirstLine(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return readFailure(path, file.errorString());
-    const QByteArray content = file.readAll();
+    // A huge or binary file costs no more than this.
+    const QByteArray content = file.read(FirstLineLimit);
     if (file.error() != QFileDevice::NoError)
         return readFailure(path, file.errorString());
     const qsizetype lineEnd = content.indexOf('\r');
-    return {true, AnsiCodec::decode(lineEnd < 0 ? content : content.left(lineEnd)), QString()};
+    if (lineEnd >= 0)
+        return {true, AnsiCodec::decode(content.left(lineEnd)), QString()};
+    // A line that does not end within the limit is no address: nothing of it is used.
+    return {true, file.atEnd() ? AnsiCodec::decode(content) : QString(), QString()};
 }
 
 FileResult TextFile::writeLine(const QString& path, const QString& text) {

@@ -17,8 +17,10 @@ public:
     // True for a regular file only: a folder of that name counts as absent.
     static bool isRegularFile(const QString& path);
     // The first line: up to the first carriage return or the end of the file. A line feed that
-    // does not follow that carriage return is part of the line. An empty file gives "".
+    // does not follow that carriage return is part of the line. An empty file gives "". Only
+    // the first FirstLineLimit bytes are read: a line that does not end within them gives "".
     static FileResult readFirstLine(const QString& path);
+    static constexpr qint64 FirstLineLimit = 64 * 1024;
     // Replaces the file, atomically, with `text` followed by CR LF. A text the code page
     // cannot hold is refused and nothing is written.
     static FileResult writeLine(const QString& path, const QString& text);

@@ -185,22 +185,20 @@ class TestServer:
         return [entry["target"] for entry in self.request_log()]
 
     def request_log(self):
-        """Every request as a dict: target, agent (User-Agent) and language (Accept-Language)."""
+        """Every request as a dict: target, agent (User-Agent), language (Accept-Language) and
+        cookie (the Cookie header)."""
         if not self.log.exists():
             return []
         entries = []
         for line in self.log.read_text(encoding="utf-8").splitlines():
             if line:
-                target, agent, language = (line.split("\t") + ["", ""])[:3]
-                entries.append({"target": target, "agent": agent, "language": language})
+                fields = (line.split("\t") + ["", "", ""])[:4]
+                entries.append(dict(zip(("target", "agent", "language", "cookie"), fields)))
         return entries
 
     def browser_requests(self):
         """The request targets that came from the browser, not from the program's own fetch."""
-        if not self.log.exists():
-            return []
-        lines = [line.split("\t") for line in self.log.read_text(encoding="utf-8").splitlines() if line]
-        return [fields[0] for fields in lines if fields[-1] != "Tolvane"]
+        return [entry["target"] for entry in self.request_log() if entry["agent"] != "Tolvane"]
 
     def close(self):
         self.process.terminate()
@@ -215,16 +213,30 @@ class Program:
         self.desktop = desktop
         self.folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-program-"))
         built = Path(built_program)
-        shutil.copy2(built, self.folder / built.name)
+        self.executable = self.folder / built.name
+        shutil.copy2(built, self.executable)
         shutil.copy2(built.parent / "index.htm", self.folder / "index.htm")
         for name, content in (files or {}).items():
             (self.folder / name).write_bytes(content)
-        env = dict(desktop.env, HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
-        env.pop("QTWEBENGINE_CHROMIUM_FLAGS", None)  # the program decides about the sandbox itself
+        self.env = dict(desktop.env, HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
+        self.env.pop("QTWEBENGINE_CHROMIUM_FLAGS", None)  # the program decides about the sandbox itself
         (self.folder / "run").mkdir(mode=0o700)
         self.output = open(self.folder / "program.log", "w")
-        self.process = desktop._spawn([str(self.folder / built.name)], env=env, stdout=self.output,
-                                      stderr=subprocess.STDOUT)
+        self.copies = []
+        self.process = self.start_copy()
+
+    def start_copy(self):
+        """One more copy of the program from this folder, for the same user and home."""
+        copy = self.desktop._spawn([str(self.executable)], env=self.env, stdout=self.output,
+                                   stderr=subprocess.STDOUT)
+        self.copies.append(copy)
+        return copy
+
+    def restart(self):
+        """Starts the program again once it has ended."""
+        if self.running():
+            raise Failure("the program is still running")
+        self.process = self.start_copy()
 
     def file(self, name):
         path = self.folder / name
@@ -238,9 +250,10 @@ class Program:
         return (self.folder / "program.log").read_text(errors="replace")
 
     def close(self):
-        if self.running():
-            self.process.kill()
-            self.process.wait(timeout=5)
+        for copy in self.copies:
+            if copy.poll() is None:
+                copy.kill()
+                copy.wait(timeout=5)
         self.output.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 

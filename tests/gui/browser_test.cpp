@@ -1,6 +1,10 @@
 #include "ClientFixture.h"
 
+#include "client/SystemAddress.h"
+
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenuBar>
 #include <QWebEnginePage>
 
@@ -194,4 +198,60 @@ TEST_F(BrowserHosting, DownloadsAreSavedWithoutOverwriting) {
     QFile older(downloads.filePath(QStringLiteral("report.csv")));
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), QByteArray("older"));
+}
+
+TEST_F(BrowserHosting, TheFallbackPageOffersToOpenAnHttpAddressAnyway) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLVANE_FALLBACK_PAGE),
+                            folder.filePath(QStringLiteral("index.htm"))));
+    const QString state = QStringLiteral(
+        "(function() { var open = document.getElementById('open');"
+        "  return JSON.stringify([document.getElementById('address').textContent, !open.hidden,"
+        "    open.getAttribute('href') || '', document.querySelectorAll('img, b').length,"
+        "    open.textContent]); })()");
+
+    // The system answers only after the check gave up: the fallback page, and one click on.
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+    Form1* window = openWindow(QStringLiteral("W4"));
+    BrowserControl* browser = window->WebBrowser1;
+    const QUrl home(QStringLiteral("http://127.0.0.1:2000/W4/"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return browser->url().isLocalFile() && !browser->page()->isLoading(); }, 10000));
+    EXPECT_EQ(evaluate(browser, state).toString(),
+              QStringLiteral("[\"http://127.0.0.1:2000/W4/\",true,\"http://127.0.0.1:2000/W4/\",0,"
+                             "\"仍然打开\"]"));
+    w4->setRoute(QStringLiteral("/W4/"), page("<html><body>W4</body></html>"));
+    evaluate(browser, QStringLiteral("document.getElementById('open').click(); true"));
+    ASSERT_TRUE(waitForUrl(browser, home));
+
+    // Only an http:// address gets the link; every address is shown as text.
+    const struct {
+        const char* address;
+        SystemAddress::Fallback why;
+        bool link;
+    } cases[] = {
+        {"http://<b>x</b><img src=x onerror=\"document.title='run'\">:2000/W4/",
+         SystemAddress::Fallback::Unreachable, true},
+        {"https://127.0.0.1:2000/W4/", SystemAddress::Fallback::BadStatus, false},
+        {"javascript:document.title='run'", SystemAddress::Fallback::Unreachable, false},
+        {"", SystemAddress::Fallback::EmptyPage, false},
+        {"http://127.0.0.1:2000/W4/", SystemAddress::Fallback::LookupFailed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString address = QString::fromUtf8(c.address);
+        const QUrl fallback = SystemAddress::fallbackUrl(folder.path(), address, c.why);
+        browser->Navigate(fallback);
+        ASSERT_TRUE(waitForUrl(browser, fallback));
+        const QJsonArray shown =
+            QJsonDocument::fromJson(evaluate(browser, state).toString().toUtf8()).array();
+        ASSERT_EQ(shown.size(), 5);
+        if (c.why != SystemAddress::Fallback::LookupFailed) {
+            EXPECT_EQ(shown[0].toString(),
+                      address.isEmpty() ? QStringLiteral("（未设置地址）") : address);
+        }
+        EXPECT_EQ(shown[1].toBool(), c.link);
+        EXPECT_EQ(shown[2].toString(), c.link ? address : QString());
+        EXPECT_EQ(shown[3].toInt(), 0) << "the address became markup";
+        EXPECT_NE(browser->title(), QStringLiteral("run"));
+    }
 }

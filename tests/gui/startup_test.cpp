@@ -305,6 +305,7 @@ TEST_F(Startup, AnotherRunningCopyEndsTheProcess) {
                              "若找不到图标或窗口，请重启系统。"));
     EXPECT_EQ(desktop.messages[0].icon, BoxIcon::Information);
     EXPECT_EQ(desktop.messages[0].buttons, Buttons::Ok);
+    EXPECT_EQ(desktop.runningCopyCalls, 1); // after OK: the running copy shows its windows
     EXPECT_EQ(desktop.endCount, 1);
     EXPECT_FALSE(window->isLoaded());
     EXPECT_FALSE(window->isVisible());

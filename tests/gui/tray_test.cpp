@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 
+#include "launcher/Tolvane.h"
 #include "platform/AnsiCodec.h"
 #include "platform/TrayIcon.h"
 
@@ -143,6 +144,24 @@ TEST_F(CloseToTray, EachIconRestoresOnlyItsWindow) {
     EXPECT_EQ(stateOf(three[0]), State::InTray);
     EXPECT_EQ(stateOf(three[1]), State::Shown);
     EXPECT_EQ(stateOf(three[2]), State::InTray);
+}
+
+TEST_F(CloseToTray, ALaterCopyBringsEveryWindowBackFromTheTray) {
+    Tolvane launcher(desktop);
+    launcher.showMinimized();
+    const QList<QPointer<Form1>> windows{windowIn(State::InTray), windowIn(State::Shown),
+                                         windowIn(State::InTray), windowIn(State::ShownWithIcon)};
+    windows[1]->showNormal();
+    launcher.comeForward();
+    for (const QPointer<Form1>& window : windows) {
+        ASSERT_EQ(stateOf(window), State::Shown);
+        EXPECT_TRUE(window->isVisible());
+    }
+    for (int i : {0, 2, 3})
+        EXPECT_TRUE(windows[i]->isMaximized()) << i;
+    EXPECT_FALSE(windows[1]->isMaximized()) << "a window outside the tray was touched";
+    EXPECT_FALSE(launcher.isMinimized());
+    EXPECT_TRUE(launcher.isVisible());
 }
 
 TEST_F(CloseToTray, WithoutANotificationAreaNoLeavesTheWindowOnTheTaskbar) {

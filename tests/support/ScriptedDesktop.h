@@ -45,6 +45,7 @@ public:
     QList<StartedProgram> started;
     QList<QUrl> opened;
     int endCount = 0;
+    int runningCopyCalls = 0;
 
     QString folder;
     QString configFolder; // the user's configuration folder; none when empty
@@ -71,6 +72,7 @@ public:
     QString downloadFolder() const override { return downloads; }
     bool hasNotificationArea() const override { return notificationArea; }
     int runningCopies() override { return copies; }
+    void callRunningCopy() override { ++runningCopyCalls; }
     void endProcess() override { ++endCount; }
 
 protected:

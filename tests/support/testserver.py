@@ -26,8 +26,9 @@ while it is missing or unreadable every request gets 404.
                                           #   connection without a word)
           "location": "...",              # a Location header: with a 301/302/303/307/308
                                           #   status a redirect, relative or absolute
-          "basic_auth": "user:password"   # 401 with a Basic challenge until the request
+          "basic_auth": "user:password",  # 401 with a Basic challenge until the request
                                           # carries these credentials
+          "set_cookie": "name=value; Max-Age=60"   # a Set-Cookie header
         }
       },
       "lookup": {
@@ -42,8 +43,8 @@ percent-decoded (UTF-8) CODE, and 200 with an empty body for an unknown code; a 
 "/union/lip.asp" takes precedence over the lookup table.
 
 LOG.txt gets one line per request, as soon as the request has been read: the request target
-exactly as sent ("/union/lip.asp?z=%E4%B8%AD"), a tab, the client's User-Agent, a tab, and its
-Accept-Language.
+exactly as sent ("/union/lip.asp?z=%E4%B8%AD"), a tab, the client's User-Agent, a tab, its
+Accept-Language, a tab, and the Cookie header it sent (empty when none).
 """
 
 import argparse
@@ -82,7 +83,8 @@ class Handler(BaseHTTPRequestHandler):
         with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
             agent = (self.headers.get("User-Agent") or "").replace("\t", " ")
             language = (self.headers.get("Accept-Language") or "").replace("\t", " ")
-            log.write(target + "\t" + agent + "\t" + language + "\n")
+            cookie = (self.headers.get("Cookie") or "").replace("\t", " ")
+            log.write("\t".join([target, agent, language, cookie]) + "\n")
         self.close_connection = True
         try:
             self.answer(target)
@@ -125,14 +127,16 @@ class Handler(BaseHTTPRequestHandler):
         else:
             body = route.get("body", "").encode("utf-8")
         self.send(route.get("status", 200), body, route.get("content_type"),
-                  route.get("location"), route.get("trickle_ms", 0))
+                  route.get("location"), route.get("trickle_ms", 0), route.get("set_cookie"))
 
-    def send(self, status, body, content_type=None, location=None, trickle_ms=0):
+    def send(self, status, body, content_type=None, location=None, trickle_ms=0, set_cookie=None):
         self.send_response(status)
         if content_type is not None:
             self.send_header("Content-Type", content_type)
         if location is not None:
             self.send_header("Location", location)
+        if set_cookie is not None:
+            self.send_header("Set-Cookie", set_cookie)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()

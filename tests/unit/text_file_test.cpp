@@ -108,3 +108,39 @@ TEST(TextFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(TextFile::writeLine(folderInTheWay, QStringLiteral("10.3.3.3")).ok);
     EXPECT_TRUE(QFileInfo(folderInTheWay).isDir());
 }
+
+TEST(TextFile, OnlyTheFirst64KiBAreRead) {
+    constexpr qint64 Limit = 64 * 1024;
+    constexpr qint64 HundredMiB = 100LL * 1024 * 1024;
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(static_cast<char>(i % 256)); // NUL, control bytes, a CR at 13, high bytes
+    QByteArray noCr = binary;
+    noCr.replace('\r', 'x');
+    const struct {
+        const char* name;
+        QByteArray head;
+        qint64 size; // the file is filled with NUL bytes up to this size
+        QString line;
+    } cases[] = {
+        {"100 MiB after a short line", "10.0.0.1\r\n", HundredMiB, QStringLiteral("10.0.0.1")},
+        {"100 MiB without a CR", "10.0.0.1", HundredMiB, QString()},
+        {"a line that fills the limit", QByteArray(Limit, 'a'), Limit, QString(Limit, u'a')},
+        {"a line one byte too long", QByteArray(Limit, 'a') + "\r\n", 0, QString()},
+        {"binary", binary, 0, AnsiCodec::decode(binary.left(13))},
+        {"binary without a CR", noCr.repeated(64), 0, QString()},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("ip-W4.txt"));
+        writeBytes(path, c.head);
+        if (c.size > 0) {
+            ASSERT_TRUE(QFile::resize(path, c.size));
+        }
+        const FileResult read = TextFile::readFirstLine(path);
+        EXPECT_TRUE(read.ok) << read.error.toStdString();
+        EXPECT_EQ(read.text.size(), c.line.size());
+        EXPECT_EQ(read.text, c.line);
+    }
+}
