@@ -328,15 +328,38 @@ LAUNCHER = "Kelvra软件Tolvane(著名软件品牌)"
 W4_LABEL = (208 + 56, 352 + 52)  # the middle of the W4 label, over its button
 
 
-def start_with_w4_system(desktop, program_path, cleanup, files=None):
-    """A W4 system on 127.0.0.1:2000 and the program with `files` in its folder; returns the
-    system's server, the program and the launcher window."""
-    system = TestServer(2000, {"/W4/": {"status": 200, "body": "<html><body>W4 系统</body></html>",
-                                        "content_type": "text/html; charset=utf-8"}})
+W4_CLIENT = "KelvraW4客户端"
+W4_ADDRESS = {"ip-W4.txt": b"127.0.0.1\r\n"}  # the address file of a W4 system on this machine
+W4_PAGE = {"/W4/": {"status": 200, "body": "<html><body>W4 系统</body></html>",
+                    "content_type": "text/html; charset=utf-8"}}
+
+
+def start_with_w4_system(desktop, program_path, cleanup, files=None, routes=None):
+    """A W4 system on 127.0.0.1:2000 answering `routes` (a plain page by default) and the program
+    with `files` in its folder; returns the system's server, the program and the launcher."""
+    system = TestServer(2000, routes or W4_PAGE)
     cleanup(system)
     program = Program(desktop, program_path, files)
     cleanup(program)
     return system, program, desktop.wait_window(LAUNCHER)
+
+
+def open_w4_window(desktop, launcher):
+    """Clicks the W4 label as a user would; returns the client window."""
+    desktop.click(launcher, *W4_LABEL)
+    return desktop.wait_window(W4_CLIENT)
+
+
+def enter_w4_address(desktop, client, address):
+    """服务器设置 > KelvraBizmo服务器 with the keyboard, the address typed in, and Yes to the
+    close question, so that the window reloads with it."""
+    desktop.key(client, "alt", "Right", "Down", "Return")  # Alt opens the menu bar
+    box = desktop.wait_window("192.168.0.10")
+    desktop.key(box, "ctrl+a")
+    desktop.type(address)
+    desktop.key(box, "Return")
+    question = desktop.wait_window("关闭窗口")
+    desktop.key(question, "Return")  # Yes
 
 
 def run(test, program_path):

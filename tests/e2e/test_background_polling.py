@@ -8,9 +8,8 @@ import os
 import sys
 import time
 
-from e2e_desktop import LAUNCHER, W4_LABEL, Program, TestServer, run, wait_for
+from e2e_desktop import W4_ADDRESS, open_w4_window, run, start_with_w4_system, wait_for
 
-CLIENT = "KelvraW4客户端"
 QUESTION = "关闭窗口"
 POLLING_PAGE = """<html><body>W4 消息
 <script>
@@ -51,16 +50,11 @@ def polls(system):
 
 
 def hidden_page_keeps_polling(desktop, program_path, cleanup):
-    system = TestServer(2000, {
+    system, program, launcher = start_with_w4_system(desktop, program_path, cleanup, W4_ADDRESS, {
         "/W4/": {"body": POLLING_PAGE, "content_type": "text/html; charset=utf-8"},
         "/W4/messages": {"body": "[]", "content_type": "application/json"},
     })
-    cleanup(system)
-    program = Program(desktop, program_path, {"ip-W4.txt": b"127.0.0.1\r\n"})
-    cleanup(program)
-    launcher = desktop.wait_window(LAUNCHER)
-    desktop.click(launcher, *W4_LABEL)
-    window = desktop.wait_window(CLIENT)
+    window = open_w4_window(desktop, launcher)
     wait_for("the page to poll", lambda: polls(system)[0] >= 2, timeout=30)
 
     desktop.run(["wmctrl", "-i", "-c", hex(window)])

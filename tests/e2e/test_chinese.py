@@ -4,7 +4,7 @@ English."""
 import sys
 from urllib.parse import parse_qs, urlsplit
 
-from e2e_desktop import LAUNCHER, W4_LABEL, Program, TestServer, run, wait_for
+from e2e_desktop import W4_ADDRESS, open_w4_window, run, start_with_w4_system, wait_for
 
 # A form with a required field left empty; the page reports what the browser says about it.
 PAGE = """<!doctype html><html><head><meta charset="utf-8"></head><body>
@@ -17,14 +17,12 @@ fetch("/report?lang=" + encodeURIComponent(navigator.language) +
 
 
 def pages_are_asked_for_in_chinese(desktop, program_path, cleanup):
-    system = TestServer(2000, {"/W4/": {"body": PAGE, "content_type": "text/html; charset=utf-8"},
-                               "/report": {"body": ""}})
-    cleanup(system)
     desktop.env.update(LANG="C.UTF-8", LANGUAGE="en_US:en")
-    program = Program(desktop, program_path, {"ip-W4.txt": b"127.0.0.1\r\n"})
-    cleanup(program)
-    desktop.click(desktop.wait_window(LAUNCHER), *W4_LABEL)
-    desktop.wait_window("KelvraW4客户端")
+    system, program, launcher = start_with_w4_system(desktop, program_path, cleanup, W4_ADDRESS, {
+        "/W4/": {"body": PAGE, "content_type": "text/html; charset=utf-8"},
+        "/report": {"body": ""},
+    })
+    open_w4_window(desktop, launcher)
 
     report = wait_for("the page's report", lambda: next(
         (entry for entry in system.request_log() if entry["target"].startswith("/report?")), None), timeout=30)

@@ -13,8 +13,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-from e2e_desktop import (LAUNCHER, W4_LABEL, InstalledProgram, SystemUser, TestServer, run,
-                         wait_for)
+from e2e_desktop import (LAUNCHER, InstalledProgram, SystemUser, TestServer, enter_w4_address,
+                         open_w4_window, run, wait_for)
 
 PROGRAM_FOLDER = Path("/opt/tolvane")
 COMMAND = "/usr/bin/tolvane"
@@ -78,19 +78,11 @@ def an_ordinary_user_saves_an_address(package):
         cleanup(program)
 
         launcher = desktop.wait_window(LAUNCHER, timeout=40)
-        desktop.click(launcher, *W4_LABEL)
-        client = desktop.wait_window("KelvraW4客户端")
+        client = open_w4_window(desktop, launcher)
         wait_for("the client window to be maximised", lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(client))
         wait_for("the browser engine", lambda: engine_processes(user.name), timeout=30)
 
-        # 服务器设置 > KelvraBizmo服务器, with the keyboard: Alt opens the menu bar.
-        desktop.key(client, "alt", "Right", "Down", "Return")
-        box = desktop.wait_window("192.168.0.10")
-        desktop.key(box, "ctrl+a")
-        desktop.type("127.0.0.1")
-        desktop.key(box, "Return")
-        question = desktop.wait_window("关闭窗口")
-        desktop.key(question, "Return")  # Yes: the window reloads with the new address
+        enter_w4_address(desktop, client, "127.0.0.1")
 
         wait_for("the W4 system's page to be requested", lambda: "/W4/" in system.requests(), timeout=30)
         saved = user.home / ".config" / "Kelvra" / "Tolvane" / "ip-W4.txt"

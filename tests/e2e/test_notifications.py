@@ -8,9 +8,8 @@ import sys
 import time
 from urllib.parse import unquote
 
-from e2e_desktop import LAUNCHER, W4_LABEL, Program, TestServer, run, wait_for
+from e2e_desktop import W4_ADDRESS, open_w4_window, run, start_with_w4_system, wait_for
 
-CLIENT = "KelvraW4客户端"
 QUESTION = "关闭窗口"
 # The page reports to its server what happens; it takes its orders from /W4/order.
 PAGE = """<html><body>W4 消息
@@ -43,13 +42,8 @@ def reports(system):
 
 def notifications_reach_the_user(desktop, program_path, cleanup):
     desktop.start_notification_service()
-    system = TestServer(2000, routes({}))
-    cleanup(system)
-    program = Program(desktop, program_path, {"ip-W4.txt": b"127.0.0.1\r\n"})
-    cleanup(program)
-    launcher = desktop.wait_window(LAUNCHER)
-    desktop.click(launcher, *W4_LABEL)
-    window = desktop.wait_window(CLIENT)
+    system, program, launcher = start_with_w4_system(desktop, program_path, cleanup, W4_ADDRESS, routes({}))
+    window = open_w4_window(desktop, launcher)
     wait_for("the page's permission", lambda: reports(system), timeout=30)
     assert reports(system) == ["permission=granted"], reports(system)
 

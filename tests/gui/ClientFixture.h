@@ -7,6 +7,7 @@
 #include "net/Gethttpstring.h"
 #include "platform/BrowserControl.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -19,6 +20,15 @@
 #include <memory>
 
 namespace tolvane::test {
+
+// Every client window there is, the hidden ones included.
+inline QList<Form1*> clientWindows() {
+    QList<Form1*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Form1*>(widget))
+            found.append(window);
+    return found;
+}
 
 // A program folder and a user's configuration folder in temporary directories, a scripted desktop, the maker's lookup service
 // and the systems' servers on 127.0.0.1 at the ports the catalogue names.

@@ -1,3 +1,4 @@
+#include "ClientFixture.h"
 #include "ScriptedDesktop.h"
 #include "core/VendorEndpoints.h"
 #include "client/Form1.h"
@@ -18,14 +19,6 @@ using namespace tolvane::test;
 namespace {
 
 const QList<int> Members{0, 1, 2, 3, 4, 5, 6, 7, 11};
-
-QList<Form1*> clientWindows() {
-    QList<Form1*> found;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<Form1*>(widget))
-            found.append(window);
-    return found;
-}
 
 // Presses (and releases) a mouse button where the user would: on whatever label lies on top
 // at that point of the window.

@@ -22,14 +22,6 @@ const QByteArray Pushy = "<html><body>W4<script>"
                          "document.body.appendChild(a); a.click();"
                          "</script></body></html>";
 
-QList<Form1*> clientWindows() {
-    QList<Form1*> found;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<Form1*>(widget))
-            found.append(window);
-    return found;
-}
-
 } // namespace
 
 // The browser loads the system's page while the probe asks the server. Here the probe waits
