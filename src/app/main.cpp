@@ -2,6 +2,7 @@
 #include "launcher/Tolvane.h"
 #include "platform/BrowserControl.h"
 #include "platform/BrowserEngine.h"
+#include "platform/EndRequest.h"
 #include "platform/QtDesktop.h"
 #include "platform/RunningCopy.h"
 #include "platform/SpareBrowser.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
     launcher.show();
     QObject::connect(&copies, &tolvane::RunningCopy::comeForwardRequested, &launcher,
                      &tolvane::Tolvane::comeForward);
+    // The system asking the program to end (a session that ends without asking the windows, a
+    // shutdown) ends it as the user's own close does.
+    tolvane::EndRequest endRequest;
+    QObject::connect(&endRequest, &tolvane::EndRequest::requested, &launcher,
+                     [&desktop] { desktop.endProcess(); });
     QObject::connect(
         &app, &QGuiApplication::commitDataRequest, &launcher,
         [&launcher](QSessionManager& manager) { closeForSessionEnd(launcher, manager); });

@@ -1,6 +1,6 @@
 """Nothing is lost when the program ends: a login cookie and a page's local storage, set just
 before the user closes the program, are there again after a restart, whichever way the program
-was closed. A browser engine that hangs does not keep the program alive."""
+was closed or the system asked it to end. A browser engine that hangs does not keep the program alive."""
 
 import os
 import signal
@@ -31,6 +31,13 @@ def close_from_file_menu(desktop, program, client):
     return started
 
 
+def end_of_session(desktop, program, client):
+    """The system asks the program to end, as a session that ends or a shutdown does."""
+    started = time.monotonic()
+    program.process.send_signal(signal.SIGTERM)
+    return started
+
+
 def cookies_sent(system, path):
     """The Cookie headers of the browser's requests for `path` (the probe is not the browser)."""
     return [entry["cookie"] for entry in system.request_log() if entry["target"] == path and entry["agent"] != "Tolvane"]
@@ -47,7 +54,8 @@ def a_login_outlives_the_program(desktop, program_path, cleanup):
     system = TestServer(2000)
     cleanup(system)
     timings = []
-    for name, close in [("launcher", close_from_launcher), ("file menu", close_from_file_menu)]:
+    for name, close in [("launcher", close_from_launcher), ("file menu", close_from_file_menu),
+                        ("session end", end_of_session)]:
         login = f"login=clerk-{name.replace(' ', '-')}"
         # The page also keeps a draft in its local storage and reports what it found there.
         page = ("<html><body>W4 系统<script>new Image().src = '/W4/draft?' + localStorage.getItem('draft');"
