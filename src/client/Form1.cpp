@@ -1,8 +1,8 @@
 #include "client/Form1.h"
 
-#include "core/VendorEndpoints.h"
 #include "client/AddressFile.h"
 #include "client/WindowIcons.h"
+#include "core/VendorEndpoints.h"
 #include "net/Gethttpstring.h"
 #include "platform/BrowserControl.h"
 #include "platform/Desktop.h"

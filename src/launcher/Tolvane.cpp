@@ -1,7 +1,7 @@
 #include "launcher/Tolvane.h"
 
-#include "core/VendorEndpoints.h"
 #include "client/Form1.h"
+#include "core/VendorEndpoints.h"
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"
 #include "platform/Desktop.h"

@@ -10,8 +10,8 @@
 #include <QPrinter>
 #include <QShortcut>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineNotification>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNotification>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 

@@ -16,8 +16,9 @@ bool installChinese(QCoreApplication& app) {
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
                           QStringLiteral("_"), folder)) {
         delete translator;
-        std::fprintf(stderr, "tolvane: Qt's Chinese translations were not found in %s; "
-                             "dialog buttons keep Qt's English texts.\n",
+        std::fprintf(stderr,
+                     "tolvane: Qt's Chinese translations were not found in %s; "
+                     "dialog buttons keep Qt's English texts.\n",
                      qUtf8Printable(folder));
         return false;
     }

@@ -2,8 +2,8 @@
 
 #include "LoopbackServer.h"
 #include "ScriptedDesktop.h"
-#include "core/VendorEndpoints.h"
 #include "client/Form1.h"
+#include "core/VendorEndpoints.h"
 #include "net/Gethttpstring.h"
 #include "platform/BrowserControl.h"
 
@@ -30,8 +30,9 @@ inline QList<Form1*> clientWindows() {
     return found;
 }
 
-// A program folder and a user's configuration folder in temporary directories, a scripted desktop, the maker's lookup service
-// and the systems' servers on 127.0.0.1 at the ports the catalogue names.
+// A program folder and a user's configuration folder in temporary directories, a scripted desktop,
+// the maker's lookup service and the systems' servers on 127.0.0.1 at the ports the catalogue
+// names.
 class ClientFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,7 +1,7 @@
 #include "ClientFixture.h"
 #include "ScriptedDesktop.h"
-#include "core/VendorEndpoints.h"
 #include "client/Form1.h"
+#include "core/VendorEndpoints.h"
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"
 #include "launcher/Tolvane.h"
