@@ -74,13 +74,25 @@ trayer --edge bottom --align right --widthtype request --heighttype pixel --heig
 sleep 1
 echo "run: no display here, so Tolvane runs on the virtual display $display for a moment."
 "$program" &>"$shots/tolvane.log" & pids+=($!)
-launcher=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvra软件Tolvane' | head -n 1)
+# A search can fail when a window goes away while it looks (the browser engine's own windows
+# come and go at start), so it is tried again until the window is there.
+find_window() {
+  local found=""
+  for _ in $(seq 60); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [[ -n $found ]] && { echo "$found"; return 0; }
+    sleep 0.5
+  done
+  echo "run: no window named $1 appeared" >&2
+  return 1
+}
+launcher=$(find_window '^Kelvra软件Tolvane')
 sleep 2
 import -window root "$shots/launcher.png"
 if ((demo)); then
   # Open the W4 system from its label, as a user would.
   xdotool mousemove --window "$launcher" 264 404 click 1
-  timeout 30 xdotool search --sync --onlyvisible --name '^KelvraW4客户端$' >/dev/null
+  find_window '^KelvraW4客户端$' >/dev/null
   sleep 4
   import -window root "$shots/w4.png"
 fi
