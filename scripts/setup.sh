@@ -14,7 +14,7 @@ packages=(
   # the Windows layer: cross compiled, and tested under Wine with a Chinese locale
   g++-mingw-w64-x86-64-posix wine64 locales
   # packaging: the Debian package and the checks of its desktop entry and metainfo
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
