@@ -78,14 +78,8 @@ Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
     resize(1024, 720);
     buildMenus();
     connect(m_tray, &TrayIcon::doubleClicked, this, &Form1::restoreFromTray);
-    connect(m_tray, &TrayIcon::messageClicked, this, [this] {
-        const QPointer<QWebEngineNotification> clicked = std::exchange(m_trayNotification, nullptr);
-        restoreFromTray();
-        if (clicked) {
-            clicked->click();
-            clicked->close();
-        }
-    });
+    connect(m_tray, &TrayIcon::messageClicked, this,
+            [this] { openFromNotification(std::exchange(m_trayNotification, nullptr)); });
 }
 
 Form1::~Form1() = default;
@@ -350,11 +344,7 @@ void Form1::showNotification(QWebEngineNotification* notification) {
             notification->title(), notification->message(),
             [self, page] {
                 if (self)
-                    self->restoreFromTray();
-                if (page) {
-                    page->click();
-                    page->close();
-                }
+                    self->openFromNotification(page);
             },
             [page] {
                 if (page)
@@ -366,6 +356,14 @@ void Form1::showNotification(QWebEngineNotification* notification) {
     }
     if (isVisible() && !isActiveWindow())
         QApplication::alert(this);
+}
+
+void Form1::openFromNotification(const QPointer<QWebEngineNotification>& notification) {
+    restoreFromTray();
+    if (notification) {
+        notification->click();
+        notification->close();
+    }
 }
 
 void Form1::fileCommand(int index) {

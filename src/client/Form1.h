@@ -102,6 +102,8 @@ private:
     // A page's notification: next to the icon while the window is in the notification area,
     // else on the desktop; a click on it brings the window back as a double click on the icon.
     void showNotification(QWebEngineNotification* notification);
+    // A click on a notification: the window comes back as from its icon, and the page hears of it.
+    void openFromNotification(const QPointer<QWebEngineNotification>& notification);
 
     Desktop& m_desktop;
     const QString m_key;

@@ -3,12 +3,14 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace tolvane {
 namespace {
@@ -32,19 +34,13 @@ public:
 
     Handle show(const QString& title, const QString& body, std::function<void()> clicked,
                 std::function<void()> dismissed) override {
-        QDBusInterface service(Service, Path, Interface, QDBusConnection::sessionBus());
-        if (!service.isValid())
-            return 0;
         // A service that reads markup in the body would take a page's "<b>" for markup.
-        const QDBusReply<QStringList> capabilities =
-            service.call(QStringLiteral("GetCapabilities"));
-        const bool markup =
-            capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup"));
-        const QDBusReply<uint> id = service.call(
-            QStringLiteral("Notify"), QCoreApplication::applicationName(), uint(0), QString(),
-            title, markup ? body.toHtmlEscaped() : body,
-            QStringList{DefaultAction, QCoreApplication::translate("Notification", "打开")},
-            QVariantMap{}, -1);
+        const QDBusReply<uint> id = QDBusConnection::sessionBus().call(
+            method(QStringLiteral("Notify"))
+            << QCoreApplication::applicationName() << uint(0) << QString() << title
+            << (readsMarkup() ? body.toHtmlEscaped() : body)
+            << QStringList{DefaultAction, QCoreApplication::translate("Notification", "打开")}
+            << QVariantMap{} << -1);
         if (!id.isValid() || id.value() == 0)
             return 0;
         m_shown.insert(id.value(), {std::move(clicked), std::move(dismissed)});
@@ -54,8 +50,8 @@ public:
     void withdraw(Handle handle) override {
         if (!m_shown.remove(handle))
             return;
-        QDBusInterface service(Service, Path, Interface, QDBusConnection::sessionBus());
-        service.call(QDBus::NoBlock, QStringLiteral("CloseNotification"), uint(handle));
+        QDBusConnection::sessionBus().call(
+            method(QStringLiteral("CloseNotification")) << uint(handle), QDBus::NoBlock);
     }
 
 private Q_SLOTS:
@@ -73,11 +69,28 @@ private Q_SLOTS:
     }
 
 private:
+    static QDBusMessage method(const QString& name) {
+        return QDBusMessage::createMethodCall(Service, Path, Interface, name);
+    }
+
+    // Asked of the service until it has answered once.
+    bool readsMarkup() {
+        if (!m_readsMarkup) {
+            const QDBusReply<QStringList> capabilities =
+                QDBusConnection::sessionBus().call(method(QStringLiteral("GetCapabilities")));
+            if (!capabilities.isValid())
+                return false;
+            m_readsMarkup = capabilities.value().contains(QStringLiteral("body-markup"));
+        }
+        return *m_readsMarkup;
+    }
+
     struct Shown {
         std::function<void()> clicked;
         std::function<void()> dismissed;
     };
     QHash<Handle, Shown> m_shown;
+    std::optional<bool> m_readsMarkup;
 };
 
 } // namespace

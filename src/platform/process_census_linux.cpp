@@ -21,6 +21,7 @@ public:
     int countRunning(const QString& programFileName) const override {
         const QByteArray wanted = programFileName.toLocal8Bit();
         const uid_t me = geteuid();
+        const QByteArray ownPath = executablePath("/proc/self");
         DIR* proc = opendir("/proc");
         if (!proc)
             return 0;
@@ -34,9 +35,8 @@ public:
                 continue;
             // The browser engine starts its helpers by forking this process: until the child
             // has loaded its own program it runs this very file, but it is not another copy.
-            if (executableName(base) == wanted &&
-                !(isChildOfThisProcess(base) &&
-                  executablePath(base) == executablePath("/proc/self")))
+            const QByteArray path = executablePath(base);
+            if (fileName(path) == wanted && !(path == ownPath && isChildOfThisProcess(base)))
                 ++count;
         }
         closedir(proc);
@@ -72,8 +72,7 @@ private:
         return parent == static_cast<long>(getpid());
     }
 
-    static QByteArray executableName(const std::string& processDir) {
-        const QByteArray path = executablePath(processDir);
+    static QByteArray fileName(const QByteArray& path) {
         return path.mid(path.lastIndexOf('/') + 1);
     }
 
