@@ -32,13 +32,31 @@ class Desktop:
 
     def __init__(self, tray=True):
         self.processes = []
+        try:
+            self._start(tray)
+        except BaseException:
+            self.close()  # nothing of a desktop that did not come up outlives the test
+            raise
+
+    def _start(self, tray):
         self.display = self._free_display()
         self.env = dict(os.environ, DISPLAY=f":{self.display}")
         self.env.pop("QT_QPA_PLATFORM", None)
         self._spawn(["Xvfb", f":{self.display}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
         wait_for("Xvfb", lambda: self.run(["xdpyinfo"], check=False).returncode == 0, timeout=20)
-        self._spawn(["openbox"])
-        wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(["xprop", "-root"]).stdout)
+        # On a loaded machine the window manager sometimes gives up while it starts: start it
+        # again when it has ended without taking over the screen.
+        window_manager = self._spawn(["openbox"])
+
+        def window_manager_runs():
+            nonlocal window_manager
+            if "_NET_SUPPORTING_WM_CHECK" in self.run(["xprop", "-root"]).stdout:
+                return True
+            if window_manager.poll() is not None:
+                window_manager = self._spawn(["openbox"])
+            return False
+
+        wait_for("the window manager", window_manager_runs, timeout=30)
         if tray:
             self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                          "--heighttype", "pixel", "--height", "32", "--SetDockType", "true", "--expand", "true"])
