@@ -1,11 +1,11 @@
+#include "browser/BrowserControl.h"
+#include "browser/BrowserEngine.h"
+#include "browser/SpareBrowser.h"
 #include "client/Form1.h"
 #include "launcher/Tolvane.h"
-#include "platform/BrowserControl.h"
-#include "platform/BrowserEngine.h"
 #include "platform/EndRequest.h"
 #include "platform/QtDesktop.h"
 #include "platform/RunningCopy.h"
-#include "platform/SpareBrowser.h"
 #include "platform/Translations.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "client/Form1.h"
 
+#include "browser/BrowserControl.h"
+#include "browser/SpareBrowser.h"
 #include "client/AddressFile.h"
 #include "client/WindowIcons.h"
 #include "core/VendorEndpoints.h"
 #include "net/Gethttpstring.h"
-#include "platform/BrowserControl.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopNotifier.h"
-#include "platform/SpareBrowser.h"
 #include "platform/TextFile.h"
 #include "platform/TrayIcon.h"
 

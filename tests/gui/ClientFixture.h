@@ -2,10 +2,10 @@
 
 #include "LoopbackServer.h"
 #include "ScriptedDesktop.h"
+#include "browser/BrowserControl.h"
 #include "client/Form1.h"
 #include "core/VendorEndpoints.h"
 #include "net/Gethttpstring.h"
-#include "platform/BrowserControl.h"
 
 #include <QApplication>
 #include <QFile>

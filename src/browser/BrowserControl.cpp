@@ -1,4 +1,4 @@
-#include "platform/BrowserControl.h"
+#include "browser/BrowserControl.h"
 
 #include "platform/Desktop.h"
 

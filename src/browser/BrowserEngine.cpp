@@ -1,4 +1,4 @@
-#include "platform/BrowserEngine.h"
+#include "browser/BrowserEngine.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

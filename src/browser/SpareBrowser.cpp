@@ -1,6 +1,6 @@
-#include "platform/SpareBrowser.h"
+#include "browser/SpareBrowser.h"
 
-#include "platform/BrowserControl.h"
+#include "browser/BrowserControl.h"
 
 #include <QCoreApplication>
 #include <QEvent>
