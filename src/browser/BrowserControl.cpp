@@ -1,5 +1,7 @@
 #include "browser/BrowserControl.h"
 
+#include "browser/NotificationBridge.h"
+#include "browser/PageNotification.h"
 #include "platform/Desktop.h"
 
 #include <QAuthenticator>
@@ -40,6 +42,13 @@ bool sameHostAndPort(const QUrl& a, const QUrl& b) {
     return !a.host().isEmpty() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
            a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
                b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+QUrl originOf(const QUrl& address) {
+    if (!address.isValid() || address.host().isEmpty())
+        return {};
+    return address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                            QUrl::RemoveUserInfo);
 }
 
 // Every browser alive, oldest first: notifications are profile-wide and find their window here.
@@ -83,18 +92,90 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
                 setFeaturePermission(origin, feature,
                                      allowed ? PermissionGrantedByUser : PermissionDeniedByUser);
             });
+    // The load of the system's address ends where its page is (a blank page that was still
+    // loading when it started does not count).
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
+        if (!m_followingEntry || load.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
+            load.url().host().isEmpty())
+            return;
+        m_followingEntry = false;
+        if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+            !sameHostAndPort(load.url(), m_systemEntry))
+            setSystemDestination(load.url());
+    });
+    // Where the engine offers no notifications, the bridge does (asking before every call),
+    // and the page's window presents them as the engine's.
+    m_bridge = new NotificationBridge(
+        this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
+        [this](PageNotification* notification) { Q_EMIT bridgeNotificationArrived(notification); });
 }
 
 void BrowserPage::allowNotificationsFrom(const QUrl& address) {
-    if (!address.isValid() || address.host().isEmpty() || allowsNotificationsFrom(address))
+    const QUrl origin = originOf(address);
+    if (origin.isEmpty() ||
+        std::any_of(m_notificationOrigins.cbegin(), m_notificationOrigins.cend(),
+                    [&](const QUrl& allowed) { return sameHostAndPort(allowed, origin); }))
         return;
-    m_notificationOrigins.append(address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
-                                                  QUrl::RemoveFragment | QUrl::RemoveUserInfo));
+    m_notificationOrigins.append(origin);
+    serveNotifications();
 }
 
 bool BrowserPage::allowsNotificationsFrom(const QUrl& origin) const {
-    return std::any_of(m_notificationOrigins.cbegin(), m_notificationOrigins.cend(),
-                       [&](const QUrl& allowed) { return sameHostAndPort(allowed, origin); });
+    const QList<QUrl> allowed = notificationOrigins();
+    return std::any_of(allowed.cbegin(), allowed.cend(),
+                       [&](const QUrl& one) { return sameHostAndPort(one, origin); });
+}
+
+QList<QUrl> BrowserPage::notificationOrigins() const {
+    QList<QUrl> origins = m_notificationOrigins;
+    if (allowsSystemDestination())
+        origins.append(m_systemDestination);
+    return origins;
+}
+
+bool BrowserPage::allowsSystemDestination() const {
+    return !m_systemDestination.isEmpty() &&
+           std::any_of(
+               m_notificationOrigins.cbegin(), m_notificationOrigins.cend(),
+               [&](const QUrl& allowed) { return sameHostAndPort(allowed, m_systemEntry); });
+}
+
+void BrowserPage::setSystemEntry(const QUrl& entry) {
+    m_systemEntry = originOf(entry);
+    m_systemDestination = QUrl();
+    m_followingEntry = false;
+    serveNotifications();
+}
+
+void BrowserPage::setSystemDestination(const QUrl& url) {
+    const QUrl origin = originOf(url);
+    if (origin == m_systemDestination)
+        return;
+    m_systemDestination = origin;
+    serveNotifications();
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // The program's own load of the system's address starts a journey that its redirects
+    // continue; the engine asks about each redirect before it loads the page there, so the
+    // bridge is in place for that page. Any other navigation of the page ends it.
+    if (isMainFrame && !m_systemEntry.isEmpty()) {
+        if (type == NavigationTypeRedirect && m_followingEntry)
+            setSystemDestination(url);
+        else if (type != NavigationTypeRedirect)
+            m_followingEntry = type == NavigationTypeTyped && sameHostAndPort(url, m_systemEntry);
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void BrowserPage::serveNotifications() {
+    QList<QUrl> served = notificationOrigins();
+    for (const QUrl& system : {m_systemEntry, m_systemDestination})
+        if (!system.isEmpty() &&
+            std::none_of(served.cbegin(), served.cend(),
+                         [&](const QUrl& origin) { return sameHostAndPort(origin, system); }))
+            served.append(system);
+    m_bridge->serve(served, notificationOrigins());
 }
 
 void BrowserPage::setWithheld(bool withheld) {
@@ -143,6 +224,7 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
       m_page(new BrowserPage(desktop, sharedProfile(), this)) {
     setPage(m_page);
     liveBrowsers().append(this);
+    connect(m_page, &BrowserPage::bridgeNotificationArrived, this, &BrowserControl::present);
     connect(m_page, &QWebEnginePage::printRequested, this, &BrowserControl::print);
     connect(this, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
@@ -214,12 +296,10 @@ BrowserControl* BrowserControl::notificationTarget(const QUrl& origin) {
     return showing ? showing : allowed;
 }
 
-void BrowserControl::present(std::unique_ptr<QWebEngineNotification> notification) {
-    QWebEngineNotification* shown = notification.release();
-    shown->setParent(this);
-    connect(shown, &QWebEngineNotification::closed, shown, &QObject::deleteLater);
-    shown->show();
-    Q_EMIT notificationArrived(shown);
+void BrowserControl::present(PageNotification* notification) {
+    notification->setParent(this);
+    connect(notification, &PageNotification::closed, notification, &QObject::deleteLater);
+    Q_EMIT notificationArrived(notification);
 }
 
 void BrowserControl::print() {
@@ -241,6 +321,10 @@ void BrowserControl::Navigate(const QUrl& url) {
 
 void BrowserControl::allowNotificationsFrom(const QUrl& address) {
     m_page->allowNotificationsFrom(address);
+}
+
+void BrowserControl::setSystemEntry(const QUrl& entry) {
+    m_page->setSystemEntry(entry);
 }
 
 void BrowserControl::NavigateWithheld(const QUrl& url) {
@@ -296,7 +380,7 @@ QWebEngineProfile* BrowserControl::sharedProfile() {
         // Only origins a window allowed can get here; one whose window has gone is dropped.
         shared->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
             if (BrowserControl* target = notificationTarget(notification->origin()))
-                target->present(std::move(notification));
+                target->present(new EngineNotification(std::move(notification)));
         });
         g_sharedProfile = shared;
     }
