@@ -17,8 +17,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
-#include <algorithm>
-
 namespace tolvane {
 namespace {
 
@@ -36,19 +34,6 @@ QString freeFileName(const QString& folder, const QString& suggested) {
 
 QString dialogTitle(const QUrl& origin) {
     return origin.host().isEmpty() ? QString() : origin.host();
-}
-
-bool sameHostAndPort(const QUrl& a, const QUrl& b) {
-    return !a.host().isEmpty() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
-QUrl originOf(const QUrl& address) {
-    if (!address.isValid() || address.host().isEmpty())
-        return {};
-    return address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                            QUrl::RemoveUserInfo);
 }
 
 // Every browser alive, oldest first: notifications are profile-wide and find their window here.
@@ -92,90 +77,45 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
                 setFeaturePermission(origin, feature,
                                      allowed ? PermissionGrantedByUser : PermissionDeniedByUser);
             });
-    // The load of the system's address ends where its page is (a blank page that was still
-    // loading when it started does not count).
+    // Where the load of the system's address ended is where it led.
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
-        if (!m_followingEntry || load.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
-            load.url().host().isEmpty())
-            return;
-        m_followingEntry = false;
-        if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
-            !sameHostAndPort(load.url(), m_systemEntry))
-            setSystemDestination(load.url());
+        if (load.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            serveNotifications(m_notificationOrigins.loadEnded(
+                load.url(), load.status() == QWebEngineLoadingInfo::LoadSucceededStatus));
     });
-    // Where the engine offers no notifications, the bridge does (asking before every call),
-    // and the page's window presents them as the engine's.
+    // Where the engine offers no notifications, the bridge does, asking before every call
+    // whether the page shown may notify; the window presents them as the engine's.
     m_bridge = new NotificationBridge(
         this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
         [this](PageNotification* notification) { Q_EMIT bridgeNotificationArrived(notification); });
 }
 
 void BrowserPage::allowNotificationsFrom(const QUrl& address) {
-    const QUrl origin = originOf(address);
-    if (origin.isEmpty() ||
-        std::any_of(m_notificationOrigins.cbegin(), m_notificationOrigins.cend(),
-                    [&](const QUrl& allowed) { return sameHostAndPort(allowed, origin); }))
-        return;
-    m_notificationOrigins.append(origin);
-    serveNotifications();
+    serveNotifications(m_notificationOrigins.allow(address));
 }
 
 bool BrowserPage::allowsNotificationsFrom(const QUrl& origin) const {
-    const QList<QUrl> allowed = notificationOrigins();
-    return std::any_of(allowed.cbegin(), allowed.cend(),
-                       [&](const QUrl& one) { return sameHostAndPort(one, origin); });
-}
-
-QList<QUrl> BrowserPage::notificationOrigins() const {
-    QList<QUrl> origins = m_notificationOrigins;
-    if (allowsSystemDestination())
-        origins.append(m_systemDestination);
-    return origins;
-}
-
-bool BrowserPage::allowsSystemDestination() const {
-    return !m_systemDestination.isEmpty() &&
-           std::any_of(
-               m_notificationOrigins.cbegin(), m_notificationOrigins.cend(),
-               [&](const QUrl& allowed) { return sameHostAndPort(allowed, m_systemEntry); });
+    return m_notificationOrigins.allows(origin);
 }
 
 void BrowserPage::setSystemEntry(const QUrl& entry) {
-    m_systemEntry = originOf(entry);
-    m_systemDestination = QUrl();
-    m_followingEntry = false;
-    serveNotifications();
-}
-
-void BrowserPage::setSystemDestination(const QUrl& url) {
-    const QUrl origin = originOf(url);
-    if (origin == m_systemDestination)
-        return;
-    m_systemDestination = origin;
-    serveNotifications();
+    serveNotifications(m_notificationOrigins.setSystemEntry(entry));
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    // The program's own load of the system's address starts a journey that its redirects
-    // continue; the engine asks about each redirect before it loads the page there, so the
-    // bridge is in place for that page. Any other navigation of the page ends it.
-    if (isMainFrame && !m_systemEntry.isEmpty()) {
-        if (type == NavigationTypeRedirect && m_followingEntry)
-            setSystemDestination(url);
-        else if (type != NavigationTypeRedirect)
-            m_followingEntry = type == NavigationTypeTyped && sameHostAndPort(url, m_systemEntry);
-    }
+    // The engine asks about a redirect before it loads the page there, so the bridge's scripts
+    // are in place for that page.
+    if (isMainFrame)
+        serveNotifications(m_notificationOrigins.navigated(
+            url, type == NavigationTypeRedirect ? NotificationOrigins::Navigation::Redirect
+                 : type == NavigationTypeTyped  ? NotificationOrigins::Navigation::Program
+                                                : NotificationOrigins::Navigation::Other));
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
-void BrowserPage::serveNotifications() {
-    QList<QUrl> served = notificationOrigins();
-    for (const QUrl& system : {m_systemEntry, m_systemDestination})
-        if (!system.isEmpty() &&
-            std::none_of(served.cbegin(), served.cend(),
-                         [&](const QUrl& origin) { return sameHostAndPort(origin, system); }))
-            served.append(system);
-    m_bridge->serve(served, notificationOrigins());
+void BrowserPage::serveNotifications(bool changed) {
+    if (changed)
+        m_bridge->serve(m_notificationOrigins.served(), m_notificationOrigins.allowed());
 }
 
 void BrowserPage::setWithheld(bool withheld) {
@@ -286,7 +226,7 @@ BrowserControl* BrowserControl::notificationTarget(const QUrl& origin) {
             continue;
         if (!allowed)
             allowed = browser;
-        if (!sameHostAndPort(browser->m_page->url(), origin))
+        if (!NotificationOrigins::sameHostAndPort(browser->m_page->url(), origin))
             continue;
         if (!browser->window()->isVisible())
             return browser;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/NotificationOrigins.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -29,14 +31,14 @@ public:
     void setNewWindowHandler(NewWindowHandler handler) { m_newWindow = std::move(handler); }
 
     // Pages from the host and port of `address` may show notifications; pages of any other
-    // origin are refused. Nobody is asked either way. Allowing the system's entry address
-    // allows where its load leads as well.
+    // origin are refused. Nobody is asked either way. Allowing the system's address allows where
+    // the browser's load of it led as well.
     void allowNotificationsFrom(const QUrl& address);
     bool allowsNotificationsFrom(const QUrl& origin) const;
-    QList<QUrl> notificationOrigins() const;
-    // The system's address, which the browser is about to load. Its origin and wherever its load
-    // leads (redirects followed) are the system's: pages there get the notification bridge
-    // where the engine offers no notifications, and may notify once the entry is allowed.
+    QList<QUrl> notificationOrigins() const { return m_notificationOrigins.allowed(); }
+    // The system's address, which the browser is about to load (see NotificationOrigins). Where
+    // the engine offers no notifications (plain http), pages of the system get them through the
+    // notification bridge.
     void setSystemEntry(const QUrl& entry);
     // A withheld page loads, but nothing of it reaches the user: no dialog, login box, print
     // dialog, download, new window, closing of its window, or sound. What it asks for meanwhile
@@ -60,16 +62,12 @@ protected:
                           QString* result) override;
 
 private:
-    void setSystemDestination(const QUrl& url);
-    bool allowsSystemDestination() const;
-    void serveNotifications();
+    // Gives the bridge's scripts to the pages of the origins served now.
+    void serveNotifications(bool changed);
 
     Desktop& m_desktop;
     NewWindowHandler m_newWindow;
-    QList<QUrl> m_notificationOrigins;
-    QUrl m_systemEntry;       // the origin of the system's address
-    QUrl m_systemDestination; // the origin its last load led to
-    bool m_followingEntry = false;
+    NotificationOrigins m_notificationOrigins;
     NotificationBridge* m_bridge = nullptr;
     bool m_withheld = false;
     bool m_askedWhileWithheld = false;
