@@ -66,6 +66,16 @@ QString resourceText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// One of the bridge's scripts, its placeholders filled: the shared events, then `values`.
+QString bridgeScript(const QString& name, const QList<QPair<QString, QString>>& values) {
+    QString code = resourceText(QStringLiteral(":/browser/") + name)
+                       .replace(QLatin1String("%EVENTS%"),
+                                resourceText(QStringLiteral(":/browser/notification_events.js")));
+    for (const auto& [placeholder, value] : values)
+        code.replace(placeholder, value);
+    return code;
+}
+
 // A script for the pages of `origins` only (the engine matches each document's address).
 QWebEngineScript scriptFor(const QString& name, const QList<QUrl>& origins, const QString& code,
                            QWebEngineScript::ScriptWorldId world, bool subFrames) {
@@ -105,14 +115,14 @@ void NotificationBridge::serve(const QList<QUrl>& origins, const QList<QUrl>& gr
     }
     const QString served = originList(origins);
     scripts.insert(scriptFor(PageScriptName, origins,
-                             resourceText(QStringLiteral(":/browser/notification_page.js"))
-                                 .replace(QLatin1String("%ORIGINS%"), served)
-                                 .replace(QLatin1String("%GRANTED%"), originList(granted)),
+                             bridgeScript(QStringLiteral("notification_page.js"),
+                                          {{QStringLiteral("%ORIGINS%"), served},
+                                           {QStringLiteral("%GRANTED%"), originList(granted)}}),
                              QWebEngineScript::MainWorld, true));
     scripts.insert(scriptFor(BridgeScriptName, origins,
                              resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
-                                 resourceText(QStringLiteral(":/browser/notification_bridge.js"))
-                                     .replace(QLatin1String("%ORIGINS%"), served),
+                                 bridgeScript(QStringLiteral("notification_bridge.js"),
+                                              {{QStringLiteral("%ORIGINS%"), served}}),
                              QWebEngineScript::ApplicationWorld, false));
 }
 

@@ -1,14 +1,13 @@
 // The program's end of a page's notifications: runs in the program's isolated world of the top
 // frame (after qwebchannel.js), which no script of a page can reach, and passes what the page
 // asks through events on the document to the program's web channel, and its answers back.
-// Placeholder: %ORIGINS%, the origins served, as a JSON array.
+// The program fills in the origins served and the events (notification_events.js).
 (() => {
   'use strict';
+%EVENTS%
   const served = %ORIGINS%;
   if (window.isSecureContext || window.top !== window || !served.includes(location.origin)) return;
-  const REQUEST = 'tolvane:notification-request';
-  const ANSWER = 'tolvane:notification-answer';
-  const answer = (message) => document.dispatchEvent(new CustomEvent(ANSWER, {detail: JSON.stringify(message)}));
+  const answer = (message) => send(document, ANSWER, message);
   let host = null;
   const pending = [];
   new QWebChannel(qt.webChannelTransport, (channel) => {
@@ -18,13 +17,8 @@
     pending.splice(0).forEach((run) => run());
   });
   document.addEventListener(REQUEST, (event) => {
-    let asked;
-    try {
-      asked = JSON.parse(event.detail);
-    } catch (error) {
-      return;
-    }
-    if (!asked || typeof asked !== 'object') return;
+    const asked = received(event);
+    if (!asked) return;
     const id = String(asked.id);
     const run = () => {
       if (asked.call === 'permission') {

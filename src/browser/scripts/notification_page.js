@@ -1,10 +1,11 @@
 // The standard Notification API for a page of the window's own system where the engine offers
 // none (a page over plain http). It runs in the page's own world, in the top frame and in frames
 // of the same origin, and asks the program through events on the top document, where the
-// program's part in its isolated world listens. Placeholders: %ORIGINS% (the origins served)
-// and %GRANTED% (those whose permission is granted from the start), as JSON arrays.
+// program's part in its isolated world listens. The program fills in the origins served, those
+// whose permission is granted from the start, and the events (notification_events.js).
 (() => {
   'use strict';
+%EVENTS%
   const served = %ORIGINS%;
   const granted = %GRANTED%;
   // A secure page keeps the engine's own notifications.
@@ -16,9 +17,7 @@
   } catch (error) {
     return; // a frame inside a page of another origin
   }
-  const REQUEST = 'tolvane:notification-request';
-  const ANSWER = 'tolvane:notification-answer';
-  const ask = (message) => hub.dispatchEvent(new CustomEvent(REQUEST, {detail: JSON.stringify(message)}));
+  const ask = (message) => send(hub, REQUEST, message);
   const prefix = Math.random().toString(36).slice(2) + ':';
   let count = 0;
   const ids = new WeakMap();
@@ -27,13 +26,8 @@
   let permission = granted.includes(location.origin) ? 'granted' : 'default';
 
   hub.addEventListener(ANSWER, (event) => {
-    let answer;
-    try {
-      answer = JSON.parse(event.detail);
-    } catch (error) {
-      return;
-    }
-    if (!answer || typeof answer !== 'object') return;
+    const answer = received(event);
+    if (!answer) return;
     if (waiting.has(answer.request)) {
       const settle = waiting.get(answer.request);
       waiting.delete(answer.request);
