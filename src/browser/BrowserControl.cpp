@@ -1,5 +1,7 @@
 #include "browser/BrowserControl.h"
 
+#include "browser/NotificationBridge.h"
+#include "browser/PageNotification.h"
 #include "platform/Desktop.h"
 
 #include <QAuthenticator>
@@ -14,8 +16,6 @@
 #include <QWebEngineNotification>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-
-#include <algorithm>
 
 namespace tolvane {
 namespace {
@@ -34,12 +34,6 @@ QString freeFileName(const QString& folder, const QString& suggested) {
 
 QString dialogTitle(const QUrl& origin) {
     return origin.host().isEmpty() ? QString() : origin.host();
-}
-
-bool sameHostAndPort(const QUrl& a, const QUrl& b) {
-    return !a.host().isEmpty() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 // Every browser alive, oldest first: notifications are profile-wide and find their window here.
@@ -83,18 +77,45 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
                 setFeaturePermission(origin, feature,
                                      allowed ? PermissionGrantedByUser : PermissionDeniedByUser);
             });
+    // Where the load of the system's address ended is where it led.
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
+        if (load.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            serveNotifications(m_notificationOrigins.loadEnded(
+                load.url(), load.status() == QWebEngineLoadingInfo::LoadSucceededStatus));
+    });
+    // Where the engine offers no notifications, the bridge does, asking before every call
+    // whether the page shown may notify; the window presents them as the engine's.
+    m_bridge = new NotificationBridge(
+        this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
+        [this](PageNotification* notification) { Q_EMIT bridgeNotificationArrived(notification); });
 }
 
 void BrowserPage::allowNotificationsFrom(const QUrl& address) {
-    if (!address.isValid() || address.host().isEmpty() || allowsNotificationsFrom(address))
-        return;
-    m_notificationOrigins.append(address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
-                                                  QUrl::RemoveFragment | QUrl::RemoveUserInfo));
+    serveNotifications(m_notificationOrigins.allow(address));
 }
 
 bool BrowserPage::allowsNotificationsFrom(const QUrl& origin) const {
-    return std::any_of(m_notificationOrigins.cbegin(), m_notificationOrigins.cend(),
-                       [&](const QUrl& allowed) { return sameHostAndPort(allowed, origin); });
+    return m_notificationOrigins.allows(origin);
+}
+
+void BrowserPage::setSystemEntry(const QUrl& entry) {
+    serveNotifications(m_notificationOrigins.setSystemEntry(entry));
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // The engine asks about a redirect before it loads the page there, so the bridge's scripts
+    // are in place for that page.
+    if (isMainFrame)
+        serveNotifications(m_notificationOrigins.navigated(
+            url, type == NavigationTypeRedirect ? NotificationOrigins::Navigation::Redirect
+                 : type == NavigationTypeTyped  ? NotificationOrigins::Navigation::Program
+                                                : NotificationOrigins::Navigation::Other));
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void BrowserPage::serveNotifications(bool changed) {
+    if (changed)
+        m_bridge->serve(m_notificationOrigins.served(), m_notificationOrigins.allowed());
 }
 
 void BrowserPage::setWithheld(bool withheld) {
@@ -143,6 +164,7 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
       m_page(new BrowserPage(desktop, sharedProfile(), this)) {
     setPage(m_page);
     liveBrowsers().append(this);
+    connect(m_page, &BrowserPage::bridgeNotificationArrived, this, &BrowserControl::present);
     connect(m_page, &QWebEnginePage::printRequested, this, &BrowserControl::print);
     connect(this, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
@@ -204,7 +226,7 @@ BrowserControl* BrowserControl::notificationTarget(const QUrl& origin) {
             continue;
         if (!allowed)
             allowed = browser;
-        if (!sameHostAndPort(browser->m_page->url(), origin))
+        if (!NotificationOrigins::sameHostAndPort(browser->m_page->url(), origin))
             continue;
         if (!browser->window()->isVisible())
             return browser;
@@ -214,12 +236,10 @@ BrowserControl* BrowserControl::notificationTarget(const QUrl& origin) {
     return showing ? showing : allowed;
 }
 
-void BrowserControl::present(std::unique_ptr<QWebEngineNotification> notification) {
-    QWebEngineNotification* shown = notification.release();
-    shown->setParent(this);
-    connect(shown, &QWebEngineNotification::closed, shown, &QObject::deleteLater);
-    shown->show();
-    Q_EMIT notificationArrived(shown);
+void BrowserControl::present(PageNotification* notification) {
+    notification->setParent(this);
+    connect(notification, &PageNotification::closed, notification, &QObject::deleteLater);
+    Q_EMIT notificationArrived(notification);
 }
 
 void BrowserControl::print() {
@@ -241,6 +261,10 @@ void BrowserControl::Navigate(const QUrl& url) {
 
 void BrowserControl::allowNotificationsFrom(const QUrl& address) {
     m_page->allowNotificationsFrom(address);
+}
+
+void BrowserControl::setSystemEntry(const QUrl& entry) {
+    m_page->setSystemEntry(entry);
 }
 
 void BrowserControl::NavigateWithheld(const QUrl& url) {
@@ -296,7 +320,7 @@ QWebEngineProfile* BrowserControl::sharedProfile() {
         // Only origins a window allowed can get here; one whose window has gone is dropped.
         shared->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
             if (BrowserControl* target = notificationTarget(notification->origin()))
-                target->present(std::move(notification));
+                target->present(new EngineNotification(std::move(notification)));
         });
         g_sharedProfile = shared;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/NotificationOrigins.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -9,12 +11,13 @@
 
 class QPrinter;
 class QWebEngineDownloadRequest;
-class QWebEngineNotification;
 class QWebEngineProfile;
 
 namespace tolvane {
 
 class Desktop;
+class NotificationBridge;
+class PageNotification;
 
 // The page of a client window's browser. Page dialogs (alert, confirm, prompt) go through
 // the desktop services; a request for a new window asks the handler for the page to load in.
@@ -28,10 +31,15 @@ public:
     void setNewWindowHandler(NewWindowHandler handler) { m_newWindow = std::move(handler); }
 
     // Pages from the host and port of `address` may show notifications; pages of any other
-    // origin are refused. Nobody is asked either way.
+    // origin are refused. Nobody is asked either way. Allowing the system's address allows where
+    // the browser's load of it led as well.
     void allowNotificationsFrom(const QUrl& address);
     bool allowsNotificationsFrom(const QUrl& origin) const;
-    const QList<QUrl>& notificationOrigins() const { return m_notificationOrigins; }
+    QList<QUrl> notificationOrigins() const { return m_notificationOrigins.allowed(); }
+    // The system's address, which the browser is about to load (see NotificationOrigins). Where
+    // the engine offers no notifications (plain http), pages of the system get them through the
+    // notification bridge.
+    void setSystemEntry(const QUrl& entry);
     // A withheld page loads, but nothing of it reaches the user: no dialog, login box, print
     // dialog, download, new window, closing of its window, or sound. What it asks for meanwhile
     // is refused and remembered.
@@ -41,7 +49,12 @@ public:
     bool refuseWhileWithheld();
     bool askedWhileWithheld() const { return m_askedWhileWithheld; }
 
+Q_SIGNALS:
+    // A page showed a notification through the bridge.
+    void bridgeNotificationArrived(PageNotification* notification);
+
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptAlert(const QUrl& origin, const QString& message) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
@@ -49,9 +62,13 @@ protected:
                           QString* result) override;
 
 private:
+    // Gives the bridge's scripts to the pages of the origins served now.
+    void serveNotifications(bool changed);
+
     Desktop& m_desktop;
     NewWindowHandler m_newWindow;
-    QList<QUrl> m_notificationOrigins;
+    NotificationOrigins m_notificationOrigins;
+    NotificationBridge* m_bridge = nullptr;
     bool m_withheld = false;
     bool m_askedWhileWithheld = false;
 };
@@ -90,6 +107,7 @@ public:
     BrowserPage* automationObject() const { return m_page; }
     void setNewWindowHandler(BrowserPage::NewWindowHandler handler);
     void allowNotificationsFrom(const QUrl& address);
+    void setSystemEntry(const QUrl& entry);
 
     // All client windows share one persistent profile, so logins last across windows and
     // restarts, and downloads are saved without a question.
@@ -106,13 +124,13 @@ Q_SIGNALS:
     void downloadReported(const QString& message);
     // A page of this browser shows a notification. The browser owns it until the page or
     // the user closes it, or the browser goes.
-    void notificationArrived(QWebEngineNotification* notification);
+    void notificationArrived(PageNotification* notification);
     // The page that replaced a withheld one has loaded; nothing of the old one is left.
     void withheldPageReplaced();
 
 private:
     void print();
-    void present(std::unique_ptr<QWebEngineNotification> notification);
+    void present(PageNotification* notification);
     static BrowserControl* notificationTarget(const QUrl& origin);
 
     Desktop& m_desktop;

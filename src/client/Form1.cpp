@@ -1,6 +1,7 @@
 #include "client/Form1.h"
 
 #include "browser/BrowserControl.h"
+#include "browser/PageNotification.h"
 #include "browser/SpareBrowser.h"
 #include "client/AddressFile.h"
 #include "client/WindowIcons.h"
@@ -22,7 +23,6 @@
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QTimer>
-#include <QWebEngineNotification>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -192,8 +192,10 @@ void Form1::probeHome() {
     home = SystemAddress::composeHome(z, m_entry->addressSuffix);
     // The browser asks for the page while the probe does; the user sees it only if the probe
     // finds the system.
-    if (!m_handedToPage)
+    if (!m_handedToPage) {
+        WebBrowser1->setSystemEntry(QUrl(home));
         WebBrowser1->NavigateWithheld(QUrl(home));
+    }
     fetchThen(home,
               [this](const QString& result) { navigateHome(SystemAddress::judgeProbe(result)); });
 }
@@ -330,8 +332,8 @@ QWebEnginePage* Form1::openWindowForPage() {
     return window->WebBrowser1->automationObject();
 }
 
-void Form1::showNotification(QWebEngineNotification* notification) {
-    const QPointer<QWebEngineNotification> page(notification);
+void Form1::showNotification(PageNotification* notification) {
+    const QPointer<PageNotification> page(notification);
     if (m_tray->isShown()) {
         // The icon shows one message at a time: the one it replaces can no longer be clicked.
         if (m_trayNotification)
@@ -351,14 +353,14 @@ void Form1::showNotification(QWebEngineNotification* notification) {
                     page->close();
             });
         if (handle != 0)
-            connect(notification, &QWebEngineNotification::closed, this,
+            connect(notification, &PageNotification::closed, this,
                     [handle] { DesktopNotifier::instance().withdraw(handle); });
     }
     if (isVisible() && !isActiveWindow())
         QApplication::alert(this);
 }
 
-void Form1::openFromNotification(const QPointer<QWebEngineNotification>& notification) {
+void Form1::openFromNotification(const QPointer<PageNotification>& notification) {
     restoreFromTray();
     if (notification) {
         notification->click();

@@ -14,13 +14,13 @@
 
 class QAction;
 class QMenu;
-class QWebEngineNotification;
 class QWebEnginePage;
 
 namespace tolvane {
 
 class BrowserControl;
 class Desktop;
+class PageNotification;
 class TrayIcon;
 
 // A system client window: shows one system of the catalogue in its browser.
@@ -101,9 +101,9 @@ private:
     AddressFile::Folders addressFolders() const;
     // A page's notification: next to the icon while the window is in the notification area,
     // else on the desktop; a click on it brings the window back as a double click on the icon.
-    void showNotification(QWebEngineNotification* notification);
+    void showNotification(PageNotification* notification);
     // A click on a notification: the window comes back as from its icon, and the page hears of it.
-    void openFromNotification(const QPointer<QWebEngineNotification>& notification);
+    void openFromNotification(const QPointer<PageNotification>& notification);
 
     Desktop& m_desktop;
     const QString m_key;
@@ -118,7 +118,7 @@ private:
     QWidget* m_loadingView = nullptr;
     TrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
-    QPointer<QWebEngineNotification> m_trayNotification; // the last one shown next to the icon
+    QPointer<PageNotification> m_trayNotification; // the last one shown next to the icon
     std::array<QAction*, 3> m_fileItems{};
     std::array<QAction*, 3> m_serverItems{};
     std::array<QAction*, 2> m_networkItems{};

@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -181,15 +182,15 @@ class Desktop:
 
 
 class TestServer:
-    """tests/support/testserver.py on 127.0.0.1 at a fixed port."""
+    """tests/support/testserver.py on 127.0.0.1 (or `bind`) at a fixed port."""
 
-    def __init__(self, port, routes=None, lookup=None):
+    def __init__(self, port, routes=None, lookup=None, bind="127.0.0.1"):
         self.dir = Path(tempfile.mkdtemp(prefix="tolvane-e2e-server-"))
         self.config = self.dir / "config.json"
         self.log = self.dir / "requests.log"
         self.set(routes or {}, lookup or {})
         self.process = subprocess.Popen(["python3", str(TEST_SERVER), "--port", str(port), "--config", str(self.config),
-                                         "--log", str(self.log)], stdout=subprocess.PIPE, text=True)
+                                         "--log", str(self.log), "--bind", bind], stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if not line.startswith("PORT"):
             raise Failure(f"test server on port {port} did not start")
@@ -378,6 +379,20 @@ def enter_w4_address(desktop, client, address):
     desktop.key(box, "Return")
     question = desktop.wait_window("关闭窗口")
     desktop.key(question, "Return")  # Yes
+
+
+OFFICE_ADDRESS = "10.199.0.1"  # a server in the office: not loopback, so not a secure context
+
+
+def in_office_network():
+    """Runs this test script again in network and process namespaces of its own, where
+    OFFICE_ADDRESS is an address of this machine; returns in the new namespaces. Nothing outside
+    them is reached, and the test's ports and program copies are its own."""
+    if os.environ.get("TOLVANE_E2E_OFFICE") != OFFICE_ADDRESS:
+        os.execvpe("unshare", ["unshare", "--net", "--pid", "--fork", "--kill-child", "--mount-proc",
+                               sys.executable] + sys.argv, dict(os.environ, TOLVANE_E2E_OFFICE=OFFICE_ADDRESS))
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    subprocess.run(["ip", "addr", "add", OFFICE_ADDRESS + "/32", "dev", "lo"], check=True)
 
 
 def run(test, program_path):

@@ -116,6 +116,47 @@ TEST_F(BrowserHosting, NotificationsOnlyFromTheWindowsOwnSystem) {
             << c.origin;
 }
 
+TEST_F(BrowserHosting, TheSystemIsWhereItsAddressLeads) {
+    // The system's address sends the browser on to another port, where the system lives.
+    LoopbackServer moved, other;
+    const QString system = moved.origin() + QStringLiteral("/app/");
+    moved.setRoute(QStringLiteral("/app/"), page("<html><body>app</body></html>"));
+    other.setRoute(QStringLiteral("/"), page("<html><body>other</body></html>"));
+    LoopbackServer::Route redirect;
+    redirect.status = 302;
+    redirect.location = system.toUtf8();
+    w4->setRoute(QStringLiteral("/W4/"), redirect);
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+    Form1* window = openWindow(QStringLiteral("W4"));
+    ASSERT_TRUE(waitForUrl(window->WebBrowser1, QUrl(system)));
+
+    const auto permission = [&] {
+        evaluate(window->WebBrowser1, QStringLiteral("window.answer = undefined; "
+                                                     "Notification.requestPermission()"
+                                                     ".then(a => window.answer = a); true"));
+        QVariant answer;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                answer = evaluate(window->WebBrowser1, QStringLiteral("window.answer"));
+                return answer.isValid();
+            },
+            8000));
+        return answer.toString().toStdString();
+    };
+    EXPECT_EQ(permission(), "granted");
+    BrowserPage* browserPage = window->WebBrowser1->automationObject();
+    EXPECT_TRUE(
+        browserPage->allowsNotificationsFrom(QUrl(QStringLiteral("http://127.0.0.1:2000"))));
+    EXPECT_TRUE(browserPage->allowsNotificationsFrom(QUrl(moved.origin())));
+    EXPECT_FALSE(browserPage->allowsNotificationsFrom(QUrl(other.origin())));
+
+    // A page of another origin is refused, though the program itself loaded it.
+    window->WebBrowser1->Navigate(QUrl(other.origin() + QStringLiteral("/")));
+    ASSERT_TRUE(waitForUrl(window->WebBrowser1, QUrl(other.origin() + QStringLiteral("/"))));
+    EXPECT_EQ(permission(), "denied");
+    EXPECT_FALSE(browserPage->allowsNotificationsFrom(QUrl(other.origin())));
+}
+
 TEST_F(BrowserHosting, TheBrowserFillsTheClientArea) {
     writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.3\r\n");
     Form1* window = openWindow(QStringLiteral("W4"));

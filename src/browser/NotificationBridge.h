@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWebEnginePage;
+
+namespace tolvane {
+
+class PageNotification;
+class BridgeNotification;
+
+// Notifications for the pages of a window's own system where the engine refuses them because
+// the page is not a secure context (plain http at an office address). Such a page gets the
+// standard Notification API from a script in its own world; that script talks through events on
+// the top document to a second script in the program's isolated world of the top frame, the only
+// script that reaches this object over the page's web channel. Pages of other origins get neither
+// script, and every call is checked here again against the page that is shown.
+class NotificationBridge final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY(NotificationBridge)
+
+public:
+    // True when the page shown now may show notifications; asked at every call of the page.
+    using Gate = std::function<bool()>;
+    // Takes a notification the page shows; the bridge keeps no ownership.
+    using Present = std::function<void(PageNotification*)>;
+
+    NotificationBridge(QWebEnginePage* page, Gate mayNotify, Present present);
+    ~NotificationBridge() override;
+
+    // The pages of `origins` (host and port, as the page sees them over http) get the scripts
+    // from their next document on; those of `granted` start with the permission granted.
+    void serve(const QList<QUrl>& origins, const QList<QUrl>& granted);
+
+    // What the scripts ask; only they can call it.
+    Q_INVOKABLE QString requestPermission();
+    Q_INVOKABLE bool show(const QString& id, const QString& title, const QString& body);
+    Q_INVOKABLE void close(const QString& id);
+
+Q_SIGNALS:
+    // To the page: the user clicked its notification `id`, or it ended.
+    void clicked(const QString& id);
+    void closed(const QString& id);
+
+private:
+    friend class BridgeNotification;
+
+    QWebEnginePage* m_page;
+    Gate m_mayNotify;
+    Present m_present;
+    QHash<QString, QPointer<BridgeNotification>> m_shown;
+};
+
+} // namespace tolvane
