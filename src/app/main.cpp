@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
         tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
         launcher.show();
         if (!commandLine.openKey.isEmpty())
-            QTimer::singleShot(0, &launcher,
-                               [&launcher, key = commandLine.openKey] { launcher.showSystem(key); });
+            QTimer::singleShot(
+                0, &launcher, [&launcher, key = commandLine.openKey] { launcher.showSystem(key); });
     }
     // The system asking the program to end (a session that ends without asking the windows, a
     // shutdown) ends it as the user's own close does.

@@ -17,13 +17,26 @@ struct ToolkitOption {
 };
 
 constexpr ToolkitOption ToolkitOptions[] = {
-    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},   {"qwindowgeometry", true},    {"qwindowicon", true},
-    {"qwindowtitle", true}, {"session", true},        {"display", true},
-    {"geometry", true}, {"name", true},               {"title", true},
-    {"style", true},    {"stylesheet", true},         {"qmljsdebugger", true},
-    {"reverse", false}, {"widgetcount", false},       {"nograb", false},
-    {"dograb", false},  {"sync", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"title", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
 };
 
 // The toolkit option that `argument` names ("-style", "--style=fusion"), or none.
@@ -36,10 +49,9 @@ const ToolkitOption* toolkitOption(const QString& argument) {
     else
         return nullptr;
     name = name.left(name.indexOf(QLatin1Char('=')));
-    const auto found = std::find_if(std::begin(ToolkitOptions), std::end(ToolkitOptions),
-                                    [name](const ToolkitOption& option) {
-                                        return name == QLatin1String(option.name);
-                                    });
+    const auto found = std::find_if(
+        std::begin(ToolkitOptions), std::end(ToolkitOptions),
+        [name](const ToolkitOption& option) { return name == QLatin1String(option.name); });
     return found != std::end(ToolkitOptions) ? found : nullptr;
 }
 
@@ -70,16 +82,15 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             wanted.background = true;
             continue;
         }
-        if (argument == QLatin1String("--open") ||
-            argument.startsWith(QLatin1String("--open="))) {
+        if (argument == QLatin1String("--open") || argument.startsWith(QLatin1String("--open="))) {
             if (openGiven)
                 return refuse(QStringLiteral("只能用 --open 打开一个系统。"));
             openGiven = true;
             QString named;
             if (argument == QLatin1String("--open")) {
                 if (i + 1 == arguments.size())
-                    return refuse(QStringLiteral("选项 --open 后面要写系统的名称（%1）。")
-                                      .arg(keyList()));
+                    return refuse(
+                        QStringLiteral("选项 --open 后面要写系统的名称（%1）。").arg(keyList()));
                 named = arguments.at(++i);
             } else {
                 named = argument.mid(7);

@@ -20,8 +20,8 @@ const std::array<CatalogueEntry, 4>& SystemCatalogue::entries() {
 
 const CatalogueEntry& SystemCatalogue::defaultEntry() {
     static const CatalogueEntry fallback{
-        QString(), 0, WindowIcon::Own, QStringLiteral("ip-W4.txt"), QStringLiteral(":99/LB"), -1,
-        QString()};
+        QString(), 0,        WindowIcon::Own, QStringLiteral("ip-W4.txt"), QStringLiteral(":99/LB"),
+        -1,        QString()};
     return fallback;
 }
 

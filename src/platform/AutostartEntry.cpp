@@ -10,9 +10,8 @@ QString execArgument(const QString& argument) {
     // The characters that the desktop entry format lets stand only inside double quotes.
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     QString quoted = argument;
-    if (argument.isEmpty() ||
-        std::any_of(argument.cbegin(), argument.cend(),
-                    [](QChar c) { return reserved.contains(c); })) {
+    if (argument.isEmpty() || std::any_of(argument.cbegin(), argument.cend(),
+                                          [](QChar c) { return reserved.contains(c); })) {
         quoted.clear();
         for (const QChar c : argument) {
             if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||

@@ -20,10 +20,9 @@ QAction* addAutostartItem(QMenu* menu, Desktop& desktop, QWidget* window) {
                          const QString error = autostart->setEnabled(checked);
                          item->setChecked(autostart->isEnabled());
                          if (!error.isEmpty())
-                             desktop.messageBox(window,
-                                                error + QStringLiteral("\r\r设置没有改变。"),
-                                                Buttons::Ok, BoxIcon::Information,
-                                                QStringLiteral("登录系统时启动"));
+                             desktop.messageBox(
+                                 window, error + QStringLiteral("\r\r设置没有改变。"), Buttons::Ok,
+                                 BoxIcon::Information, QStringLiteral("登录系统时启动"));
                      });
     return item;
 }

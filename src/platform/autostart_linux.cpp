@@ -40,7 +40,8 @@ private:
     static QString command() {
         const QFileInfo program(QCoreApplication::applicationFilePath());
         const QString onPath = QStandardPaths::findExecutable(program.fileName());
-        if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == program.canonicalFilePath())
+        if (!onPath.isEmpty() &&
+            QFileInfo(onPath).canonicalFilePath() == program.canonicalFilePath())
             return program.fileName();
         return program.absoluteFilePath();
     }

@@ -15,13 +15,12 @@ public:
     bool isEnabled() const override { return win::runAtLogon(ValueName).has_value(); }
 
     QString setEnabled(bool enabled) override {
-        const QString program =
-            QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+        const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
         const win::RunKeyChange change =
-            enabled ? win::setRunAtLogon(ValueName, (QLatin1Char('"') + program +
-                                                     QStringLiteral("\" ") +
-                                                     QString::fromLatin1(BackgroundOption))
-                                                        .toStdWString())
+            enabled ? win::setRunAtLogon(ValueName,
+                                         (QLatin1Char('"') + program + QStringLiteral("\" ") +
+                                          QString::fromLatin1(BackgroundOption))
+                                             .toStdWString())
                     : win::removeRunAtLogon(ValueName);
         if (change.ok)
             return QString();

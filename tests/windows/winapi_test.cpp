@@ -1,7 +1,7 @@
 // The Windows layer on a Windows system (Wine in CI): the census against real processes,
-// the ANSI code page, the choice of the program folder and the user's Run key. Plain C++, so that the
-// cross compiler needs no test library: each failed check is printed and the exit status
-// counts them.
+// the ANSI code page, the choice of the program folder and the user's Run key. Plain C++, so that
+// the cross compiler needs no test library: each failed check is printed and the exit status counts
+// them.
 #include "platform/win/Census.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/ProgramFolders.h"

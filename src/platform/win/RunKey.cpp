@@ -39,7 +39,8 @@ bool switchedOff(const std::wstring& name) {
 
 std::optional<std::wstring> runAtLogon(const std::wstring& name) {
     DWORD size = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, RunKeyPath, name.c_str(), Text, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, RunKeyPath, name.c_str(), Text, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     std::wstring command(size / sizeof(wchar_t), L'\0');
     if (RegGetValueW(HKEY_CURRENT_USER, RunKeyPath, name.c_str(), Text, nullptr, command.data(),
