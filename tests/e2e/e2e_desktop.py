@@ -320,8 +320,8 @@ class SystemUser:
 
 
 class InstalledProgram:
-    """An installed command started by `user` on the desktop, with an environment of its own
-    as a desktop session would give it."""
+    """An installed command (a path, or a list of the command and its arguments) started by
+    `user` on the desktop, with an environment of its own as a desktop session would give it."""
 
     def __init__(self, desktop, command, user):
         self.output_path = Path(tempfile.mkdtemp(prefix="tolvane-e2e-log-")) / "program.log"
@@ -329,7 +329,8 @@ class InstalledProgram:
         env = {"HOME": str(user.home), "USER": user.name, "LOGNAME": user.name, "PATH": "/usr/bin:/bin",
                "DISPLAY": desktop.env["DISPLAY"], "LANG": "C.UTF-8", "XDG_RUNTIME_DIR": str(user.runtime)}
         self.process = desktop._spawn(["runuser", "-u", user.name, "--", "env", "-i"] +
-                                      [f"{key}={value}" for key, value in env.items()] + [command],
+                                      [f"{key}={value}" for key, value in env.items()] +
+                                      ([command] if isinstance(command, str) else list(command)),
                                       stdout=self.output, stderr=subprocess.STDOUT)
 
     def running(self):
