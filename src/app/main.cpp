@@ -17,7 +17,6 @@
 #include <QIcon>
 #include <QPointer>
 #include <QSessionManager>
-#include <QTimer>
 
 namespace {
 
@@ -112,9 +111,10 @@ int main(int argc, char** argv) {
         // The browser engine warms up once the launcher is on screen, not before.
         tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
         launcher.show();
+        // Opened as a later copy's request is: a copy started at the same moment may be
+        // handing this one its own request.
         if (!commandLine.openKey.isEmpty())
-            QTimer::singleShot(
-                0, &launcher, [&launcher, key = commandLine.openKey] { launcher.showSystem(key); });
+            requests.add(commandLine.openKey);
     }
     // The system asking the program to end (a session that ends without asking the windows, a
     // shutdown) ends it as the user's own close does.

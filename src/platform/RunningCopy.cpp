@@ -62,7 +62,10 @@ bool RunningCopy::listen() {
         return true;
     if (m_server->serverError() != QAbstractSocket::AddressInUseError)
         return false;
-    // Nobody answers on the channel: a copy that ended abruptly left it behind.
+    // A copy that started at the same moment may have opened the channel just now; otherwise
+    // nobody answers on it, and a copy that ended abruptly left it behind.
+    if (anotherCopyListens())
+        return false;
     QLocalServer::removeServer(m_channel);
     return m_server->listen(m_channel);
 }

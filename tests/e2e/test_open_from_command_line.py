@@ -1,5 +1,5 @@
 """A system straight from the command line (as the desktop entry's actions start it): the first
-copy opens it over the launcher; a later copy hands its system to the copy that runs and ends at
+copy opens it over the launcher, also when the same command starts twice at once; a later copy hands its system to the copy that runs and ends at
 once, also two at a time; a window of the system that waits in the notification area comes back.
 A command line the program does not know opens nothing."""
 
@@ -25,8 +25,15 @@ def a_system_opens_from_the_command_line(desktop, program_path, cleanup):
 
     system = TestServer(2000, W4_PAGE)
     cleanup(system)
+    # The W4 action started twice at once (a double click): one copy stays, with one W4 window.
     program = Program(desktop, program_path, W4_ADDRESS, arguments=["--open", "W4"])
     cleanup(program)
+    program.start_copy(["--open", "w4"])
+    ended = wait_for("one of the two to end", lambda: [c for c in program.copies if c.poll() is not None],
+                     timeout=20)
+    if len(ended) != 1 or ended[0].returncode != 0:
+        raise Failure(f"copies ended with {[c.returncode for c in ended]}")
+    program.process = next(c for c in program.copies if c is not ended[0])
     w4 = desktop.wait_window(W4_CLIENT, timeout=40)
     launcher = desktop.wait_window(LAUNCHER)
     wait_for("the W4 window to be maximised", lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(w4))
