@@ -110,11 +110,14 @@ int main(int argc, char** argv) {
     } else {
         // The browser engine warms up once the launcher is on screen, not before.
         tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
-        launcher.show();
-        // Opened as a later copy's request is: a copy started at the same moment may be
+        // The system asked for opens over the launcher once that is on the screen (a window
+        // the window manager gets while it still places the launcher may not come up
+        // maximised), as a later copy's request is: a copy started at the same moment may be
         // handing this one its own request.
         if (!commandLine.openKey.isEmpty())
-            requests.add(commandLine.openKey);
+            QObject::connect(&launcher, &tolvane::Tolvane::onScreen, &requests,
+                             [&requests, key = commandLine.openKey] { requests.add(key); });
+        launcher.show();
     }
     // The system asking the program to end (a session that ends without asking the windows, a
     // shutdown) ends it as the user's own close does.
