@@ -2,7 +2,12 @@
 #include "browser/BrowserEngine.h"
 #include "browser/SpareBrowser.h"
 #include "client/Form1.h"
+#include "client/TraySystems.h"
+#include "core/CommandLine.h"
+#include "core/SystemCatalogue.h"
+#include "launcher/OpenRequests.h"
 #include "launcher/Tolvane.h"
+#include "platform/ConsoleText.h"
 #include "platform/EndRequest.h"
 #include "platform/QtDesktop.h"
 #include "platform/RunningCopy.h"
@@ -32,9 +37,29 @@ void closeForSessionEnd(tolvane::Tolvane& launcher, QSessionManager& manager) {
     manager.release();
 }
 
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The command line is read before anything of the desktop starts: help and a refused
+    // command line need no display.
+    const tolvane::CommandLine commandLine = tolvane::CommandLine::parse(argumentsOf(argc, argv));
+    if (commandLine.action == tolvane::CommandLine::Action::ShowHelp) {
+        tolvane::writeToConsole(tolvane::CommandLine::helpText(), tolvane::ConsoleStream::Output);
+        return 0;
+    }
+    if (commandLine.action == tolvane::CommandLine::Action::Refuse) {
+        tolvane::writeToConsole(commandLine.error + QLatin1Char('\n'),
+                                tolvane::ConsoleStream::Error);
+        return tolvane::CommandLine::RefusedStatus;
+    }
+
     tolvane::BrowserEngine::prepare();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
@@ -47,16 +72,53 @@ int main(int argc, char** argv) {
         icon.addFile(QStringLiteral(":/assets/tolvane-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 
-    // A later copy of the user's that has to end brings this one forward.
+    // A later copy of the user's that has to end brings this one forward, or hands it a system
+    // to open.
     tolvane::RunningCopy copies;
-    copies.listen();
+    if (!copies.listen() && copies.anotherCopyListens()) {
+        // A start in the background finds the program running already: nothing to do.
+        if (commandLine.background)
+            return 0;
+        if (!commandLine.openKey.isEmpty()) {
+            if (copies.askToOpen(commandLine.openKey))
+                return 0;
+            tolvane::writeToConsole(
+                QStringLiteral("tolvane：正在运行的Tolvane没有接受打开 %1 的请求。\n")
+                    .arg(commandLine.openKey),
+                tolvane::ConsoleStream::Error);
+            return 1;
+        }
+    }
+    copies.acceptOpenRequests(tolvane::SystemCatalogue::keys());
+
     tolvane::QtDesktop desktop(&copies);
     tolvane::Tolvane launcher(desktop);
-    // The browser engine warms up once the launcher is on screen, not before.
-    tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
-    launcher.show();
     QObject::connect(&copies, &tolvane::RunningCopy::comeForwardRequested, &launcher,
                      &tolvane::Tolvane::comeForward);
+    tolvane::OpenRequests requests(desktop,
+                                   [&launcher](const QString& key) { launcher.showSystem(key); });
+    QObject::connect(&copies, &tolvane::RunningCopy::openRequested, &requests,
+                     &tolvane::OpenRequests::add);
+    // At its end the program remembers which systems wait in the notification area.
+    desktop.whenEnding([&launcher, &desktop] {
+        tolvane::TraySystems::write(desktop.userConfigFolder(), launcher.systemsInTray());
+    });
+
+    if (commandLine.background) {
+        launcher.showMinimized();
+        launcher.openInTray(tolvane::TraySystems::read(desktop.userConfigFolder()));
+    } else {
+        // The browser engine warms up once the launcher is on screen, not before.
+        tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
+        // The system asked for opens over the launcher once that is on the screen (a window
+        // the window manager gets while it still places the launcher may not come up
+        // maximised), as a later copy's request is: a copy started at the same moment may be
+        // handing this one its own request.
+        if (!commandLine.openKey.isEmpty())
+            QObject::connect(&launcher, &tolvane::Tolvane::onScreen, &requests,
+                             [&requests, key = commandLine.openKey] { requests.add(key); });
+        launcher.show();
+    }
     // The system asking the program to end (a session that ends without asking the windows, a
     // shutdown) ends it as the user's own close does.
     tolvane::EndRequest endRequest;

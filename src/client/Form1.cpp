@@ -7,6 +7,7 @@
 #include "client/WindowIcons.h"
 #include "core/VendorEndpoints.h"
 #include "net/Gethttpstring.h"
+#include "platform/AutostartItem.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/TextFile.h"
@@ -110,6 +111,8 @@ void Form1::buildMenus() {
     QMenu* HH = menuBar()->addMenu(QStringLiteral("帮助(H)"));
     m_aboutItem = HH->addAction(QStringLiteral("关于我们"));
     connect(m_aboutItem, &QAction::triggered, this, &Form1::aboutCommand);
+    HH->addSeparator();
+    addAutostartItem(HH, m_desktop, this);
 
     // The notification icon offers the File items.
     m_trayMenu = new QMenu(this);
@@ -122,6 +125,12 @@ void Form1::open() {
         return;
     setWindowState(Qt::WindowMaximized);
     show();
+}
+
+void Form1::openInTray() {
+    if (!m_loaded && !load())
+        return;
+    goToTray();
 }
 
 bool Form1::load() {

@@ -45,6 +45,10 @@ public:
 
     // Loads the window if it is not loaded, and shows it maximised.
     void open();
+    // Loads the window straight into the notification area without ever showing it; its page
+    // loads and receives there as in a window the user sent there. Where the desktop has no
+    // notification area, the window is minimised on the taskbar instead.
+    void openInTray();
     // Asks to unload the window; true when it was unloaded.
     bool unload();
     // Unloads the window, then shows it again: loaded afresh after Yes, visible and minimised

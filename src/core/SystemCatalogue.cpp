@@ -3,27 +3,25 @@
 #include <algorithm>
 
 namespace tolvane {
-namespace {
 
-const std::array<CatalogueEntry, 4>& entries() {
+const std::array<CatalogueEntry, 4>& SystemCatalogue::entries() {
     static const std::array<CatalogueEntry, 4> table{{
         {QStringLiteral("W4"), 4, WindowIcon::Own, QStringLiteral("ip-W4.txt"),
-         QStringLiteral(":2000/W4/"), 0},
+         QStringLiteral(":2000/W4/"), 0, QStringLiteral("商务通")},
         {QStringLiteral("LB"), 1, WindowIcon::Img2, QStringLiteral("ip-lb.txt"),
-         QStringLiteral(":99/LB"), 2},
+         QStringLiteral(":99/LB"), 2, QStringLiteral("办公自动化")},
         {QStringLiteral("tmfk"), 2, WindowIcon::Img1, QStringLiteral("ip-cg.txt"),
-         QStringLiteral(":88/cw/"), 1},
+         QStringLiteral(":88/cw/"), 1, QStringLiteral("财务管理（专业版）")},
         {QStringLiteral("tmfks"), 3, WindowIcon::Img1, QStringLiteral("ip-cg.txt"),
-         QStringLiteral(":99/cw/zzpc/"), 1},
+         QStringLiteral(":99/cw/zzpc/"), 1, QStringLiteral("财务管理（个体版）")},
     }};
     return table;
 }
 
-} // namespace
-
 const CatalogueEntry& SystemCatalogue::defaultEntry() {
     static const CatalogueEntry fallback{
-        QString(), 0, WindowIcon::Own, QStringLiteral("ip-W4.txt"), QStringLiteral(":99/LB"), -1};
+        QString(), 0,        WindowIcon::Own, QStringLiteral("ip-W4.txt"), QStringLiteral(":99/LB"),
+        -1,        QString()};
     return fallback;
 }
 
@@ -33,6 +31,20 @@ const CatalogueEntry& SystemCatalogue::lookup(const QString& key) {
         return entry.key.compare(key, Qt::CaseSensitive) == 0;
     });
     return found != table.end() ? *found : defaultEntry();
+}
+
+QStringList SystemCatalogue::keys() {
+    QStringList keys;
+    for (const CatalogueEntry& entry : entries())
+        keys << entry.key;
+    return keys;
+}
+
+QString SystemCatalogue::keyIgnoringCase(const QString& text) {
+    for (const CatalogueEntry& entry : entries())
+        if (entry.key.compare(text, Qt::CaseInsensitive) == 0)
+            return entry.key;
+    return QString();
 }
 
 QString SystemCatalogue::windowCaption(const QString& key) {

@@ -4,14 +4,18 @@
 #include "core/VendorEndpoints.h"
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"
+#include "platform/AutostartItem.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace tolvane {
@@ -70,6 +74,15 @@ QPixmap screenPicture(const QString& path, qreal ratio) {
 
 const QColor WindowText = QColor(Qt::black);
 const QColor InactiveBorder = QColor(0x8C, 0x96, 0xA0);
+
+// Every loaded client window, the hidden ones included.
+QList<Form1*> loadedClients() {
+    QList<Form1*> clients;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* client = qobject_cast<Form1*>(window); client && client->isLoaded())
+            clients.append(client);
+    return clients;
+}
 
 } // namespace
 
@@ -139,6 +152,8 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
             m_L2 = label;
         }
     }
+    m_contextMenu = new QMenu(this);
+    addAutostartItem(m_contextMenu, m_desktop, this);
 }
 
 void Tolvane::highlight(int index) {
@@ -163,15 +178,63 @@ void Tolvane::dispatch(int index) {
     case 1:
     case 2:
     case 3:
-    case 4: {
-        P.choose(m_labels.value(index)->text());
-        auto* window = new Form1(m_desktop, P.key());
-        window->open();
+    case 4:
+        openSystem(m_labels.value(index)->text());
         return;
-    }
     default:
         return; // 7 and 11 open nothing
     }
+}
+
+void Tolvane::openSystem(const QString& key) {
+    P.choose(key);
+    auto* window = new Form1(m_desktop, P.key());
+    window->open();
+}
+
+void Tolvane::showSystem(const QString& key) {
+    const QList<Form1*> clients = loadedClients();
+    const auto open = std::find_if(clients.cbegin(), clients.cend(),
+                                   [&key](Form1* client) { return client->systemKey() == key; });
+    if (open == clients.cend()) {
+        openSystem(key);
+        return;
+    }
+    Form1* window = *open;
+    if (window->isInTray()) {
+        window->restoreFromTray();
+        return;
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void Tolvane::openInTray(const QStringList& keys) {
+    for (const QString& key : keys)
+        (new Form1(m_desktop, key))->openInTray();
+}
+
+QStringList Tolvane::systemsInTray() const {
+    QStringList keys;
+    for (Form1* client : loadedClients())
+        if (client->isInTray() && !keys.contains(client->systemKey()))
+            keys.append(client->systemKey());
+    return keys;
+}
+
+bool Tolvane::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Once this frame is done.
+        QTimer::singleShot(0, this, &Tolvane::onScreen);
+    }
+    return QWidget::event(event);
+}
+
+void Tolvane::contextMenuEvent(QContextMenuEvent* event) {
+    m_contextMenu->popup(event->globalPos());
 }
 
 void Tolvane::startBrowserShell() {
@@ -190,8 +253,8 @@ void Tolvane::comeForward() {
     activateWindow();
     // Removing an icon deletes top-level widgets of its own: pick the windows out first.
     QList<QPointer<Form1>> inTray;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* client = qobject_cast<Form1*>(window); client && client->isInTray())
+    for (Form1* client : loadedClients())
+        if (client->isInTray())
             inTray.append(client);
     for (const QPointer<Form1>& client : inTray)
         if (client)

@@ -5,9 +5,12 @@
 #include <QMap>
 #include <QWidget>
 
+class QMenu;
+
 namespace tolvane {
 
 class Desktop;
+class Form1;
 class LauncherLabel;
 
 // The launcher: product labels over a picture of product buttons. Pressing a label marks it
@@ -33,10 +36,26 @@ public:
     // notification area comes back over it, as a double click on its icon brings it.
     void comeForward();
 
+    // Shows the system `key` (a key of the catalogue): a window of it that is open comes back,
+    // from the notification area too, and is raised; without one, a window opens as the
+    // system's label opens it.
+    void showSystem(const QString& key);
+    // Opens a window for each of `keys` straight into the notification area.
+    void openInTray(const QStringList& keys);
+    // The systems that have a window in the notification area, each once.
+    QStringList systemsInTray() const;
+
+Q_SIGNALS:
+    // The launcher has been painted on the screen for the first time.
+    void onScreen();
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void openSystem(const QString& key);
     void highlight(int index);
     void dispatch(int index);
     void startBrowserShell();
@@ -46,6 +65,8 @@ private:
     LauncherLabel* m_L1 = nullptr;
     LauncherLabel* m_L2 = nullptr;
     LauncherLabel* m_Label1 = nullptr;
+    QMenu* m_contextMenu = nullptr;
+    bool m_painted = false;
 };
 
 } // namespace tolvane

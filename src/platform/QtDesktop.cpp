@@ -152,6 +152,8 @@ void QtDesktop::endProcess() {
         std::this_thread::sleep_for(std::chrono::milliseconds(EndDeadlineMs));
         std::_Exit(0);
     }).detach();
+    if (m_whenEnding)
+        m_whenEnding();
     TrayIcon::removeAll();
     const QWidgetList windows = QApplication::topLevelWidgets();
     QList<QPointer<QWidget>> shown(windows.cbegin(), windows.cend());

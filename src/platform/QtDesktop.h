@@ -2,6 +2,7 @@
 
 #include "platform/Desktop.h"
 
+#include <functional>
 #include <memory>
 
 class QInputDialog;
@@ -32,6 +33,8 @@ public:
     int runningCopies() override;
     void callRunningCopy() override;
     void endProcess() override;
+    // `step` runs first when the process ends, while the windows are as the user left them.
+    void whenEnding(std::function<void()> step) { m_whenEnding = std::move(step); }
 
     // How long the end of the process may take before it is cut short.
     static constexpr int EndDeadlineMs = 3000;
@@ -43,6 +46,7 @@ protected:
 private:
     RunningCopy* m_copies = nullptr;
     bool m_ending = false;
+    std::function<void()> m_whenEnding;
 };
 
 // Message texts use a lone carriage return as a line break; widgets want line feeds.

@@ -1,5 +1,6 @@
 #include "platform/RunningCopy.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -7,7 +8,13 @@ namespace tolvane {
 namespace {
 
 const QByteArray ComeForward = QByteArrayLiteral("come-forward\n");
+const QByteArray OpenPrefix = QByteArrayLiteral("open ");
+const QByteArray Taken = QByteArrayLiteral("ok\n");
+// No request of ours is longer; a caller that sends more is not one of ours.
+constexpr qint64 LongestRequest = 64;
 constexpr int ConnectTimeoutMs = 1000;
+// How long a copy that hands over a system waits for the running copy to take it.
+constexpr int AnswerTimeoutMs = 5000;
 
 } // namespace
 
@@ -18,19 +25,35 @@ RunningCopy::RunningCopy(QString channel, QObject* parent)
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* caller = m_server->nextPendingConnection()) {
             connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
-            connect(caller, &QLocalSocket::readyRead, this, [this, caller] {
-                while (caller->canReadLine()) {
-                    if (caller->readLine() == ComeForward)
-                        Q_EMIT comeForwardRequested();
-                }
-                if (caller->bytesAvailable() > ComeForward.size())
-                    caller->abort(); // not one of ours
-            });
+            connect(caller, &QLocalSocket::readyRead, this, [this, caller] { read(caller); });
         }
     });
 }
 
 RunningCopy::~RunningCopy() = default;
+
+void RunningCopy::read(QLocalSocket* caller) {
+    while (caller->canReadLine()) {
+        const QByteArray line = caller->readLine(LongestRequest + 1);
+        if (line == ComeForward) {
+            Q_EMIT comeForwardRequested();
+            continue;
+        }
+        const QString key = line.startsWith(OpenPrefix) && line.endsWith('\n')
+                                ? QString::fromLatin1(line.mid(OpenPrefix.size()).chopped(1))
+                                : QString();
+        if (key.isEmpty() || !m_openable.contains(key)) {
+            caller->abort(); // not one of ours
+            return;
+        }
+        // The caller hears that the request was taken before this copy gets busy with it.
+        caller->write(Taken);
+        caller->flush();
+        Q_EMIT openRequested(key);
+    }
+    if (caller->bytesAvailable() > LongestRequest)
+        caller->abort();
+}
 
 bool RunningCopy::listen() {
     if (m_channel.isEmpty() || anotherCopyListens())
@@ -39,7 +62,10 @@ bool RunningCopy::listen() {
         return true;
     if (m_server->serverError() != QAbstractSocket::AddressInUseError)
         return false;
-    // Nobody answers on the channel: a copy that ended abruptly left it behind.
+    // A copy that started at the same moment may have opened the channel just now; otherwise
+    // nobody answers on it, and a copy that ended abruptly left it behind.
+    if (anotherCopyListens())
+        return false;
     QLocalServer::removeServer(m_channel);
     return m_server->listen(m_channel);
 }
@@ -49,6 +75,8 @@ bool RunningCopy::isListening() const {
 }
 
 bool RunningCopy::anotherCopyListens() const {
+    if (m_channel.isEmpty())
+        return false;
     QLocalSocket probe;
     probe.connectToServer(m_channel);
     const bool answered = probe.waitForConnected(ConnectTimeoutMs);
@@ -57,6 +85,14 @@ bool RunningCopy::anotherCopyListens() const {
 }
 
 bool RunningCopy::askToComeForward() {
+    return send(ComeForward, false);
+}
+
+bool RunningCopy::askToOpen(const QString& key) {
+    return send(OpenPrefix + key.toLatin1() + '\n', true);
+}
+
+bool RunningCopy::send(const QByteArray& request, bool waitForAnswer) {
     m_server->close();
     if (m_channel.isEmpty())
         return false;
@@ -64,8 +100,15 @@ bool RunningCopy::askToComeForward() {
     caller.connectToServer(m_channel);
     if (!caller.waitForConnected(ConnectTimeoutMs))
         return false;
-    caller.write(ComeForward);
-    const bool sent = caller.waitForBytesWritten(ConnectTimeoutMs);
+    caller.write(request);
+    bool sent = caller.waitForBytesWritten(ConnectTimeoutMs);
+    if (sent && waitForAnswer) {
+        const QDeadlineTimer deadline(AnswerTimeoutMs);
+        while (!caller.canReadLine() && !deadline.hasExpired() &&
+               caller.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+        }
+        sent = caller.canReadLine() && caller.readLine() == Taken;
+    }
     caller.disconnectFromServer();
     return sent;
 }

@@ -2,14 +2,21 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace tolvane {
 
 // The line between the copies of the program that one user runs. The copy that starts first
 // listens; a later copy that must end asks it to bring its windows forward, so that the user
-// finds the program that is already running.
+// finds the program that is already running, or hands it a system to open.
+//
+// A request is one line of ASCII text: "come-forward\n", or "open KEY\n" with a key this copy
+// accepts. The copy that listens answers an open request with "ok\n" once it has taken it; any
+// other line ends the connection unanswered and does nothing. Each connection is read on its
+// own, so requests that arrive at once are all taken, one after the other.
 class RunningCopy final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(RunningCopy)
@@ -23,10 +30,18 @@ public:
     // over.
     bool listen();
     bool isListening() const;
+    // Whether another copy answers on the channel.
+    bool anotherCopyListens() const;
+
+    // The system keys that later copies may ask this one to open (none at first).
+    void acceptOpenRequests(const QStringList& keys) { m_openable = keys; }
 
     // Asks the copy that listens to bring its windows forward; true when the request went out.
     // This copy stops listening first, so that it never asks itself.
     bool askToComeForward();
+    // Hands the copy that listens a system to open; true once that copy has taken the request.
+    // This copy stops listening first.
+    bool askToOpen(const QString& key);
 
     // The current user's channel: a socket in the user's private runtime folder on Linux, a pipe
     // named after the user on Windows. Empty when the user has no private place for it.
@@ -35,12 +50,16 @@ public:
 Q_SIGNALS:
     // A later copy asked this one to bring its windows forward.
     void comeForwardRequested();
+    // A later copy asked this one to open the system `key`, one of the keys it accepts.
+    void openRequested(const QString& key);
 
 private:
-    bool anotherCopyListens() const;
+    void read(QLocalSocket* caller);
+    bool send(const QByteArray& request, bool waitForAnswer);
 
     const QString m_channel;
     QLocalServer* m_server = nullptr;
+    QStringList m_openable;
 };
 
 } // namespace tolvane

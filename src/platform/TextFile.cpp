@@ -17,6 +17,12 @@ FileResult failure(const QString& path, const QString& reason) {
                 .arg(QDir::toNativeSeparators(path), reason)};
 }
 
+FileResult removeFailure(const QString& path, const QString& reason) {
+    return {false, QString(),
+            QCoreApplication::translate("TextFile", "无法删除文件 %1：%2")
+                .arg(QDir::toNativeSeparators(path), reason)};
+}
+
 FileResult readFailure(const QString& path, const QString& reason) {
     return {false, QString(),
             QCoreApplication::translate("TextFile", "无法读取文件 %1：%2")
@@ -51,13 +57,24 @@ FileResult TextFile::writeLine(const QString& path, const QString& text) {
         return failure(path, QCoreApplication::translate("TextFile",
                                                          "地址中含有本机字符集 (%1) 无法保存的字符")
                                  .arg(QString::fromLatin1(AnsiCodec::codePageName())));
+    return replace(path, *encoded + QByteArrayLiteral("\r\n"));
+}
+
+FileResult TextFile::replace(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(path, file.errorString());
-    const QByteArray content = *encoded + QByteArrayLiteral("\r\n");
     if (file.write(content) != content.size() || !file.commit())
         return failure(path, file.errorString());
     return {};
+}
+
+FileResult TextFile::remove(const QString& path) {
+    QFile file(path);
+    if (!file.exists() || file.remove())
+        return {};
+    return removeFailure(path, file.errorString());
 }
 
 } // namespace tolvane

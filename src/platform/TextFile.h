@@ -24,6 +24,10 @@ public:
     // Replaces the file, atomically, with `text` followed by CR LF. A text the code page
     // cannot hold is refused and nothing is written.
     static FileResult writeLine(const QString& path, const QString& text);
+    // Replaces the file, atomically, with `content`, making its folder first when needed.
+    static FileResult replace(const QString& path, const QByteArray& content);
+    // Removes the file; done when there is none.
+    static FileResult remove(const QString& path);
 };
 
 } // namespace tolvane

@@ -226,9 +226,10 @@ class TestServer:
 
 
 class Program:
-    """The real program, copied with its fallback page into a program folder of its own."""
+    """The real program, copied with its fallback page into a program folder of its own, started
+    with `arguments`."""
 
-    def __init__(self, desktop, built_program, files=None):
+    def __init__(self, desktop, built_program, files=None, arguments=()):
         self.desktop = desktop
         self.folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-program-"))
         built = Path(built_program)
@@ -242,20 +243,24 @@ class Program:
         (self.folder / "run").mkdir(mode=0o700)
         self.output = open(self.folder / "program.log", "w")
         self.copies = []
-        self.process = self.start_copy()
+        self.process = self.start_copy(arguments)
 
-    def start_copy(self):
+    def start_copy(self, arguments=()):
         """One more copy of the program from this folder, for the same user and home."""
-        copy = self.desktop._spawn([str(self.executable)], env=self.env, stdout=self.output,
+        copy = self.desktop._spawn([str(self.executable), *arguments], env=self.env, stdout=self.output,
                                    stderr=subprocess.STDOUT)
         self.copies.append(copy)
         return copy
 
-    def restart(self):
+    def restart(self, arguments=()):
         """Starts the program again once it has ended."""
         if self.running():
             raise Failure("the program is still running")
-        self.process = self.start_copy()
+        self.process = self.start_copy(arguments)
+
+    def config_file(self, relative):
+        """A file of the user's configuration folders (~/.config/...)."""
+        return self.folder / "home" / ".config" / relative
 
     def file(self, name):
         path = self.folder / name
@@ -316,8 +321,8 @@ class SystemUser:
 
 
 class InstalledProgram:
-    """An installed command started by `user` on the desktop, with an environment of its own
-    as a desktop session would give it."""
+    """An installed command (a path, or a list of the command and its arguments) started by
+    `user` on the desktop, with an environment of its own as a desktop session would give it."""
 
     def __init__(self, desktop, command, user):
         self.output_path = Path(tempfile.mkdtemp(prefix="tolvane-e2e-log-")) / "program.log"
@@ -325,7 +330,8 @@ class InstalledProgram:
         env = {"HOME": str(user.home), "USER": user.name, "LOGNAME": user.name, "PATH": "/usr/bin:/bin",
                "DISPLAY": desktop.env["DISPLAY"], "LANG": "C.UTF-8", "XDG_RUNTIME_DIR": str(user.runtime)}
         self.process = desktop._spawn(["runuser", "-u", user.name, "--", "env", "-i"] +
-                                      [f"{key}={value}" for key, value in env.items()] + [command],
+                                      [f"{key}={value}" for key, value in env.items()] +
+                                      ([command] if isinstance(command, str) else list(command)),
                                       stdout=self.output, stderr=subprocess.STDOUT)
 
     def running(self):

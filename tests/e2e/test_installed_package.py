@@ -1,23 +1,28 @@
-"""The Debian package, installed and used by an ordinary user: the user sets the W4 system's
-address through the server-settings menu, with the browser sandbox on. The address goes to the
-user's configuration folder, the program folder stays as installed, and removing the package
-leaves the user's files.
+"""The Debian package, installed and used by an ordinary user: the desktop entry offers each web
+system as an action running `tolvane --open KEY`; the user starts the W4 system with its action
+and sets its address through the server-settings menu, with the browser sandbox on. The address
+goes to the user's configuration folder, the program folder stays as installed, and removing the
+package leaves the user's files.
 
     test_installed_package.py dist/tolvane_<version>_amd64.deb     (as root: it installs the
     package with apt-get, creates a user, and removes both again)
 """
 
+import configparser
 import hashlib
 import os
+import shlex
 import subprocess
 import sys
 from pathlib import Path
 
-from e2e_desktop import (LAUNCHER, InstalledProgram, SystemUser, TestServer, enter_w4_address,
-                         open_w4_window, run, wait_for)
+from e2e_desktop import (LAUNCHER, W4_CLIENT, InstalledProgram, SystemUser, TestServer, enter_w4_address, run,
+                         wait_for)
 
 PROGRAM_FOLDER = Path("/opt/tolvane")
 COMMAND = "/usr/bin/tolvane"
+DESKTOP_ENTRY = Path("/usr/share/applications/example.kelvra.Tolvane.desktop")
+WEB_SYSTEMS = ("W4", "LB", "tmfk", "tmfks")
 
 
 def apt_get(*arguments):
@@ -63,22 +68,40 @@ def engine_processes(user):
     return lines
 
 
+def system_actions():
+    """The installed desktop entry's actions: the command line of each, by the system it opens."""
+    entry = configparser.ConfigParser(interpolation=None, strict=True)
+    entry.optionxform = str  # keys are case-sensitive
+    entry.read(DESKTOP_ENTRY, encoding="utf-8")
+    actions = {}
+    for action in filter(None, entry["Desktop Entry"]["Actions"].split(";")):
+        group = entry[f"Desktop Action {action}"]
+        assert group.get("Name") and group.get("Name[zh_CN]"), f"action {action} is not named in both languages"
+        command = shlex.split(group["Exec"])
+        assert command[:2] == ["tolvane", "--open"] and len(command) == 3, group["Exec"]
+        actions[command[2]] = command
+    return actions
+
+
 def an_ordinary_user_saves_an_address(package):
     def scenario(desktop, _program, cleanup):
         cleanup(Installed(package))
         assert Path(COMMAND).exists() and (PROGRAM_FOLDER / "index.htm").is_file()
         installed = snapshot(PROGRAM_FOLDER)
+        actions = system_actions()
+        assert sorted(actions) == sorted(WEB_SYSTEMS), f"the desktop entry's actions open {sorted(actions)}"
 
         system = TestServer(2000, {"/W4/": {"status": 200, "body": "<html><body>W4 系统</body></html>",
                                             "content_type": "text/html; charset=utf-8"}})
         cleanup(system)
         user = SystemUser()
         cleanup(user)
-        program = InstalledProgram(desktop, COMMAND, user)
+        # The W4 action, as the desktop runs it: the W4 window over the launcher.
+        program = InstalledProgram(desktop, actions["W4"], user)
         cleanup(program)
 
-        launcher = desktop.wait_window(LAUNCHER, timeout=40)
-        client = open_w4_window(desktop, launcher)
+        client = desktop.wait_window(W4_CLIENT, timeout=40)
+        desktop.wait_window(LAUNCHER)
         wait_for("the client window to be maximised", lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(client))
         wait_for("the browser engine", lambda: engine_processes(user.name), timeout=30)
 

@@ -11,7 +11,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <vector>
 
 using namespace tolvane;
 
@@ -29,6 +32,16 @@ void leaveStaleSocket(const QString& path) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 1), 0);
     ::close(fd);
+}
+
+// What the running copy answered `caller`, once it has answered `size` bytes or a moment has
+// passed; this thread runs the running copy's event loop meanwhile.
+QByteArray answerTo(QLocalSocket& caller, qsizetype size) {
+    if (size > 0)
+        (void)QTest::qWaitFor([&caller, size] { return caller.bytesAvailable() >= size; }, 3000);
+    else
+        QTest::qWait(100);
+    return caller.readAll();
 }
 
 } // namespace
@@ -80,4 +93,95 @@ TEST(RunningCopy, ACopyNeverAsksItselfAndStrangersAreIgnored) {
     EXPECT_EQ(asked.size(), 0);
 
     EXPECT_FALSE(RunningCopy(QString()).listen());
+}
+
+TEST(RunningCopy, RequestsAreToldApartAndOnlyWellFormedOnesAreTaken) {
+    QTemporaryDir dir;
+    const QString channel = dir.filePath(QStringLiteral("tolvane.socket"));
+    RunningCopy running(channel);
+    ASSERT_TRUE(running.listen());
+    running.acceptOpenRequests({QStringLiteral("W4"), QStringLiteral("LB")});
+    QSignalSpy forward(&running, &RunningCopy::comeForwardRequested);
+    QSignalSpy open(&running, &RunningCopy::openRequested);
+
+    const struct {
+        QByteArray sent;
+        int comeForward;
+        QStringList opened;
+        QByteArray answer;
+    } cases[] = {
+        {"come-forward\n", 1, {}, ""},
+        {"open W4\n", 0, {"W4"}, "ok\n"},
+        {"come-forward\nopen LB\n", 1, {"LB"}, "ok\n"},
+        // Malformed or unknown: nothing happens and nothing is answered.
+        {"open tmfk\n", 0, {}, ""}, // a key this copy does not accept
+        {"open w4\n", 0, {}, ""},
+        {"open  W4\n", 0, {}, ""},
+        {"open W4 \n", 0, {}, ""},
+        {"open W4\r\n", 0, {}, ""},
+        {"OPEN W4\n", 0, {}, ""},
+        {"open\n", 0, {}, ""},
+        {"open \n", 0, {}, ""},
+        {"come-forward W4\n", 0, {}, ""},
+        {"open W4", 0, {}, ""}, // no line end: not a request yet
+        {"open " + QByteArray(100, 'W') + "\n", 0, {}, ""},
+        {"open tmfk\ncome-forward\n", 0, {}, ""}, // the connection ends at the bad line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent.toStdString());
+        forward.clear();
+        open.clear();
+        QLocalSocket caller;
+        caller.connectToServer(channel);
+        ASSERT_TRUE(caller.waitForConnected(1000));
+        caller.write(c.sent);
+        ASSERT_TRUE(caller.waitForBytesWritten(1000));
+        EXPECT_EQ(answerTo(caller, c.answer.size()), c.answer);
+        EXPECT_EQ(forward.size(), c.comeForward);
+        QStringList opened;
+        for (const QList<QVariant>& signal : std::as_const(open))
+            opened << signal.at(0).toString();
+        EXPECT_EQ(opened, c.opened);
+    }
+}
+
+TEST(RunningCopy, ALaterCopyHandsOverASystemAndRequestsAtOnceAreAllTaken) {
+    QTemporaryDir dir;
+    const QString channel = dir.filePath(QStringLiteral("tolvane.socket"));
+    RunningCopy running(channel);
+    ASSERT_TRUE(running.listen());
+    running.acceptOpenRequests(
+        {QStringLiteral("W4"), QStringLiteral("LB"), QStringLiteral("tmfk")});
+    QSignalSpy open(&running, &RunningCopy::openRequested);
+
+    // Two callers have written before the running copy reads either.
+    QLocalSocket first, second;
+    for (QLocalSocket* caller : {&first, &second}) {
+        caller->connectToServer(channel);
+        ASSERT_TRUE(caller->waitForConnected(1000));
+    }
+    first.write("open LB\n");
+    second.write("open tmfk\n");
+    ASSERT_TRUE(first.waitForBytesWritten(1000) && second.waitForBytesWritten(1000));
+    for (QLocalSocket* caller : {&first, &second})
+        EXPECT_EQ(answerTo(*caller, 3), QByteArray("ok\n"));
+    ASSERT_EQ(open.size(), 2);
+    EXPECT_EQ((QStringList{open.at(0).at(0).toString(), open.at(1).at(0).toString()}),
+              (QStringList{QStringLiteral("LB"), QStringLiteral("tmfk")}));
+
+    // A later copy's own calls block until the running copy has answered: they run on a thread
+    // of their own while this one serves.
+    open.clear();
+    auto later = std::async(std::launch::async, [&channel] {
+        RunningCopy copy(channel);
+        return std::vector<bool>{copy.listen(), copy.anotherCopyListens(),
+                                 copy.askToOpen(QStringLiteral("W4")),
+                                 copy.askToOpen(QStringLiteral("tmfks"))};
+    });
+    while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(10);
+    // It does not listen, finds this copy, is heard, and hears of a key this copy refuses.
+    EXPECT_EQ(later.get(), (std::vector<bool>{false, true, true, false}));
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.at(0).at(0).toString(), QStringLiteral("W4"));
 }

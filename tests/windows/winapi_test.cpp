@@ -1,10 +1,11 @@
 // The Windows layer on a Windows system (Wine in CI): the census against real processes,
-// the ANSI code page and the choice of the program folder. Plain C++, so that the
-// cross compiler needs no test library: each failed check is printed and the exit status
-// counts them.
+// the ANSI code page, the choice of the program folder and the user's Run key. Plain C++, so that
+// the cross compiler needs no test library: each failed check is printed and the exit status counts
+// them.
 #include "platform/win/Census.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/ProgramFolders.h"
+#include "platform/win/RunKey.h"
 
 #include <windows.h>
 
@@ -225,6 +226,42 @@ void programFolders(const std::wstring& scratch) {
     CHECK(!isFile(a + L"\\Tobbin进销存"));
 }
 
+// The current user's Run key, under a value name of the test's own.
+void runKey() {
+    const std::wstring name = L"TolvaneTest-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring command = L"\"C:\\Program Files\\Kelvra软件\\tolvane.exe\" --background";
+    CHECK(!runAtLogon(name));
+    CHECK(removeRunAtLogon(name).ok); // nothing there: nothing to do
+
+    CHECK(setRunAtLogon(name, command).ok);
+    CHECK_FOR(runAtLogon(name) == command, runAtLogon(name).value_or(L"<none>"));
+    wchar_t stored[512] = {};
+    DWORD size = sizeof stored;
+    DWORD type = 0;
+    CHECK(RegGetValueW(HKEY_CURRENT_USER, RunKeyPath, name.c_str(), RRF_RT_ANY, &type, stored,
+                       &size) == ERROR_SUCCESS);
+    CHECK(type == REG_SZ && command == stored);
+
+    // Switched off by the user (as Task Manager records it), then asked for again.
+    const BYTE off[12] = {3};
+    CHECK(RegSetKeyValueW(HKEY_CURRENT_USER, StartupApprovedPath, name.c_str(), REG_BINARY, off,
+                          sizeof off) == ERROR_SUCCESS);
+    CHECK(!runAtLogon(name));
+    const BYTE on[12] = {2};
+    CHECK(RegSetKeyValueW(HKEY_CURRENT_USER, StartupApprovedPath, name.c_str(), REG_BINARY, on,
+                          sizeof on) == ERROR_SUCCESS);
+    CHECK(runAtLogon(name) == command);
+    CHECK(RegSetKeyValueW(HKEY_CURRENT_USER, StartupApprovedPath, name.c_str(), REG_BINARY, off,
+                          sizeof off) == ERROR_SUCCESS);
+    CHECK(setRunAtLogon(name, command).ok);
+    CHECK(runAtLogon(name) == command);
+
+    CHECK(removeRunAtLogon(name).ok);
+    CHECK(!runAtLogon(name));
+    CHECK(RegGetValueW(HKEY_CURRENT_USER, RunKeyPath, name.c_str(), RRF_RT_ANY, nullptr, nullptr,
+                       nullptr) == ERROR_FILE_NOT_FOUND);
+}
+
 void removeTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -259,6 +296,7 @@ int main(int argc, char** argv) {
     census(scratch);
     codePage(argc == 2 && std::strcmp(argv[1], "--chinese") == 0);
     programFolders(scratch);
+    runKey();
     removeTree(scratch);
     std::printf("%s: %d failed check(s)\n", failures ? "FAILED" : "passed", failures);
     return failures ? 1 : 0;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tolvane {
+
+// What the program is asked to do on its command line. The toolkit's own options (-platform,
+// -style, -session ...) are left to it; every other option and argument must be the program's.
+struct CommandLine {
+    enum class Action { Start, ShowHelp, Refuse };
+
+    Action action = Action::Start;
+    QString openKey;         // the system to open, in the catalogue's spelling; empty for none
+    bool background = false; // start quietly, back in the notification area
+    QString error;           // why the command line was refused, for standard error
+
+    // `arguments` without the program's name.
+    static CommandLine parse(const QStringList& arguments);
+    static QString helpText();
+
+    // The exit status of a refused command line.
+    static constexpr int RefusedStatus = 2;
+};
+
+} // namespace tolvane
