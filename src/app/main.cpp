@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     // A later copy of the user's that has to end brings this one forward, or hands it a system
     // to open.
     tolvane::RunningCopy copies;
-    if (!copies.listen() && copies.anotherCopyListens()) {
+    const bool laterCopy = !copies.listen() && copies.anotherCopyListens();
+    if (laterCopy) {
         // A start in the background finds the program running already: nothing to do.
         if (commandLine.background)
             return 0;
@@ -99,9 +100,11 @@ int main(int argc, char** argv) {
                                    [&launcher](const QString& key) { launcher.showSystem(key); });
     QObject::connect(&copies, &tolvane::RunningCopy::openRequested, &requests,
                      &tolvane::OpenRequests::add);
-    // At its end the program remembers which systems wait in the notification area.
-    desktop.whenEnding([&launcher, &desktop] {
-        tolvane::TraySystems::write(desktop.userConfigFolder(), launcher.systemsInTray());
+    // At its end the program remembers which systems wait in the notification area. A later
+    // copy, which the census ends because the first one runs, leaves the first one's list alone.
+    desktop.whenEnding([&launcher, &desktop, laterCopy] {
+        if (!laterCopy)
+            tolvane::TraySystems::write(desktop.userConfigFolder(), launcher.systemsInTray());
     });
 
     if (commandLine.background) {
