@@ -107,31 +107,51 @@ std::optional<Request> parseUrl(const QUrl& url) {
     return request;
 }
 
+// Runs `work` on a thread of its own and waits for it at most `deadline`: nothing when it is
+// late. What it calls cannot be interrupted (a name lookup, the system's proxy settings), so
+// work that outlives the deadline finishes on its own and only then frees its state.
+template <class Work>
+auto withDeadline(Work work, std::chrono::milliseconds deadline)
+    -> std::optional<decltype(work())> {
+    using Result = decltype(work());
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::optional<Result> result;
+    };
+    const auto shared = std::make_shared<Shared>();
+    std::thread([shared, work = std::move(work)] {
+        std::optional<Result> result;
+        try {
+            result = work();
+        } catch (...) {
+            result = Result();
+        }
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    if (!shared->finished.wait_for(lock, deadline, [&] { return shared->result.has_value(); }))
+        return std::nullopt;
+    return std::move(shared->result);
+}
+
 struct Resolved {
     std::vector<tcp::endpoint> endpoints; // none when the name is unknown or the lookup was late
     bool late = false;
 };
 
-// Looks the name up on a thread of its own, so that a slow name server delays the fetch by
-// no more than the deadline: the lookup itself cannot be interrupted, and an io_context's
-// resolver would wait for it when torn down. A lookup that outlives the deadline finishes on
-// its own and only then frees its state.
+// Looks the name up, so that a slow name server delays the fetch by no more than the deadline
+// (an io_context's resolver would wait for the lookup when torn down).
 Resolved resolve(const std::string& host, unsigned short port) {
     error_code ec;
     const asio::ip::address literal = asio::ip::make_address(host, ec);
     if (!ec)
         return {{tcp::endpoint(literal, port)}};
-
-    struct Lookup {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::vector<tcp::endpoint> endpoints;
-    };
-    const auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, host, port = std::to_string(port)] {
-        std::vector<tcp::endpoint> found;
-        try {
+    auto found = withDeadline(
+        [host, port = std::to_string(port)] {
+            std::vector<tcp::endpoint> endpoints;
             asio::io_context io;
             tcp::resolver resolver(io);
             error_code error;
@@ -141,19 +161,13 @@ Resolved resolve(const std::string& host, unsigned short port) {
                 resolver.resolve(host, port, tcp::resolver::numeric_service, error);
             if (!error)
                 for (const auto& entry : results)
-                    found.push_back(entry.endpoint());
-        } catch (...) {
-        }
-        const std::lock_guard lock(lookup->mutex);
-        lookup->endpoints = std::move(found);
-        lookup->done = true;
-        lookup->finished.notify_all();
-    }).detach();
-
-    std::unique_lock lock(lookup->mutex);
-    if (!lookup->finished.wait_for(lock, ResolveDeadline, [&] { return lookup->done; }))
+                    endpoints.push_back(entry.endpoint());
+            return endpoints;
+        },
+        ResolveDeadline);
+    if (!found)
         return {{}, true};
-    return {std::move(lookup->endpoints)};
+    return {std::move(*found)};
 }
 
 // Starts one asynchronous operation through `start` and runs the io_context until its handler
@@ -350,7 +364,16 @@ unsigned openTunnel(asio::io_context& io, beast::tcp_stream& socket, const Reque
 // refused.
 Step fetchOnce(const Request& request, const QUrl& url, std::optional<asio::ssl::context>& tls,
                const FetchOptions& options, FetchResult& result) {
-    const std::optional<ProxyServer> proxy = proxyForRequest(url);
+    // The system's proxy settings may take a script or a search on the network to answer;
+    // they get the deadline of a name lookup. Without a proxy named, the outcome is the
+    // proxy's all the same.
+    result.proxy.clear();
+    const auto chosen = isLocalHost(url.host())
+                            ? std::make_optional(std::optional<ProxyServer>())
+                            : withDeadline([url] { return proxyForRequest(url); }, ResolveDeadline);
+    if (!chosen)
+        return Outcome::Proxy;
+    const std::optional<ProxyServer>& proxy = *chosen;
     result.proxy = proxy ? proxy->text() : QString();
     // Through a proxy, every failure before the server's own answer is the proxy's.
     const auto failed = [&](Outcome outcome) { return proxy ? Outcome::Proxy : outcome; };

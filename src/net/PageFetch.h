@@ -24,7 +24,8 @@ struct FetchResult {
         TimedOut,    // a deadline passed
         Broken,      // the answer was cut short or not HTTP, or the redirects went nowhere
         Certificate, // the server's certificate was refused: `certificate`
-        Proxy,       // the proxy `proxy` could not be reached, or refused (`status`, 0 for none)
+        Proxy,       // the proxy `proxy` could not be reached, or refused (`status`, 0 for none);
+                     // with no proxy named, the system's proxy settings gave no answer in time
     };
     Outcome outcome = Outcome::Broken;
     QString text;
@@ -42,10 +43,10 @@ struct FetchResult {
 // redirect more, or a Location that is not an http:// or https:// address ends the fetch as
 // Broken; a redirect without a Location is a Status.
 //
-// Each request goes through the proxy that proxyForRequest() names for its address: plain
-// http in absolute form, https through a CONNECT tunnel. An https:// address is fetched over
-// TLS with the server name sent, and the server's certificate judged by judgeCertificate()
-// with the certificates `options` trusts at that host and port.
+// Each request goes through the proxy that proxyForRequest() names for its address (asked
+// under the resolve deadline): plain http in absolute form, https through a CONNECT tunnel. An
+// https:// address is fetched over TLS with the server name sent, and the server's certificate
+// judged by judgeCertificate() with the certificates `options` trusts at that host and port.
 //
 // A 200 answer's body is decoded with the charset its Content-Type declares, else with the
 // ANSI code page, and may hold at most 16 MiB. Blocks the calling thread; safe to call from
