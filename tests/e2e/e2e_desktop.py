@@ -285,9 +285,19 @@ def screen_words(desktop):
     return words
 
 
-def screen_text(desktop):
-    """What the screen says, without spaces (tesseract spaces Chinese characters apart)."""
-    return "".join(word[0] for word in screen_words(desktop))
+def screen_text(words):
+    """What the words of screen_words() say, without spaces (tesseract spaces Chinese
+    characters apart)."""
+    return "".join(word[0] for word in words)
+
+
+def wait_for_screen(desktop, text, timeout=60):
+    """Waits until tesseract reads `text` on the screen; returns the words of that reading."""
+    def read():
+        words = screen_words(desktop)
+        return words if text in screen_text(words) else None
+
+    return wait_for(f"'{text}' on the screen", read, timeout=timeout, interval=1)
 
 
 def find_in(words, text):

@@ -5,7 +5,7 @@ not: the window shows the system's page, not the engine's error page."""
 import sys
 
 from e2e_desktop import (Certificates, W4_ADDRESS, open_w4_window, run, screen_text, start_with_w4_system,
-                         wait_for)
+                         wait_for, wait_for_screen)
 
 HEADING = "<h1 style='font-size:48px'>W4 公司系统</h1>"
 
@@ -26,9 +26,7 @@ def the_companys_authority_is_trusted_by_the_browser_too(desktop, program_path, 
     # The probe and the browser both reach the page over TLS.
     wait_for("the probe to reach the page", lambda: "/app/" in system.requests(), timeout=20)
     wait_for("the browser to reach the page", lambda: "/app/" in system.browser_requests(), timeout=20)
-    shown = wait_for("the system's page on the screen",
-                     lambda: (lambda text: text if "W4公司系统" in text else None)(screen_text(desktop)),
-                     timeout=60, interval=1)
+    shown = screen_text(wait_for_screen(desktop, "W4公司系统"))
     assert "证书" not in shown, shown
 
 

@@ -7,7 +7,7 @@ import sys
 import time
 
 from e2e_desktop import (Certificates, LAUNCHER, W4_ADDRESS, find_in, open_w4_window, run, screen_text,
-                         screen_words, start_with_w4_system, wait_for)
+                         start_with_w4_system, wait_for, wait_for_screen)
 
 HEADING = "<h1 style='font-size:48px'>W4 安全系统</h1>"
 
@@ -25,17 +25,15 @@ def the_user_trusts_the_servers_own_certificate(desktop, program_path, cleanup):
     open_w4_window(desktop, launcher)
     # The fallback page says why, and offers to trust the certificate.
     wait_for("the entry address", lambda: "/W4/" in system.requests())
-    time.sleep(2)
-    words = wait_for("the offer to trust the certificate",
-                     lambda: (lambda w: w if "信任此证书并打开" in "".join(t[0] for t in w) else None)(
-                         screen_words(desktop)), timeout=90, interval=1)
-    shown = "".join(word[0] for word in words)
+    time.sleep(2)  # the page needs a moment, and every reading of the screen takes seconds
+    words = wait_for_screen(desktop, "信任此证书并打开", timeout=90)
+    shown = screen_text(words)
     assert "服务器的证书未被信任" in shown and "证书不是由本机信任的机构签发的" in shown, shown
     assert "/app/" not in system.browser_requests(), system.browser_requests()
 
     desktop.click_screen(*find_in(words, "信任此证书并打开"))
     wait_for("the browser to load the system's page", lambda: "/app/" in system.browser_requests(), timeout=20)
-    wait_for("the system's page on the screen", lambda: "W4安全系统" in screen_text(desktop), timeout=60, interval=1)
+    wait_for_screen(desktop, "W4安全系统")
 
     # After a restart the system opens without asking.
     program.process.kill()
@@ -45,9 +43,7 @@ def the_user_trusts_the_servers_own_certificate(desktop, program_path, cleanup):
     open_w4_window(desktop, desktop.wait_window(LAUNCHER))
     wait_for("the browser to load the system's page again",
              lambda: "/app/" in system.browser_requests()[asked:], timeout=30)
-    shown = wait_for("the system's page on the screen",
-                     lambda: (lambda text: text if "W4安全系统" in text else None)(screen_text(desktop)),
-                     timeout=60, interval=1)
+    shown = screen_text(wait_for_screen(desktop, "W4安全系统"))
     assert "信任此证书" not in shown, shown
 
 
