@@ -1,5 +1,7 @@
 #include "browser/BrowserEngine.h"
 
+#include "net/ProxyRules.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
@@ -26,6 +28,9 @@ QStringList programSwitches() {
     };
     if (runsWithoutSandbox())
         switches.append(QStringLiteral("--no-sandbox"));
+    // The proxies the environment names, with exactly the exceptions the program's own fetch
+    // makes, instead of the engine's own reading of the same variables.
+    switches.append(ProxyRules::ofEnvironment().engineSwitches());
     return switches;
 }
 

@@ -1,12 +1,14 @@
 #include "client/Form1.h"
 
 #include "browser/BrowserControl.h"
+#include "browser/CertificateGate.h"
+#include "browser/FallbackActions.h"
 #include "browser/PageNotification.h"
 #include "browser/SpareBrowser.h"
 #include "client/AddressFile.h"
 #include "client/WindowIcons.h"
 #include "core/VendorEndpoints.h"
-#include "net/Gethttpstring.h"
+#include "net/TrustedCertificates.h"
 #include "platform/AutostartItem.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopNotifier.h"
@@ -72,8 +74,8 @@ QThreadPool* fetchPool() {
 } // namespace
 
 Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
-    : m_desktop(desktop), m_key(systemKey),
-      m_fetch(fetch ? std::move(fetch) : Fetcher(&Gethttpstring)), m_tray(new TrayIcon(this)) {
+    : m_desktop(desktop), m_key(systemKey), m_fetch(fetch ? std::move(fetch) : Fetcher(&fetchPage)),
+      m_tray(new TrayIcon(this)) {
     setWindowTitle(DesignCaption);
     setWindowIcon(iconPicture(WindowIcon::Own));
     resize(1024, 720);
@@ -161,6 +163,12 @@ bool Form1::load() {
         [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::QueuedConnection);
     connect(WebBrowser1, &BrowserControl::downloadReported, this, &Form1::showNote);
     connect(WebBrowser1, &BrowserControl::notificationArrived, this, &Form1::showNotification);
+    // The browser accepts the certificates the probe accepts, and the fallback page may ask to
+    // trust the one the probe was refused.
+    new CertificateGate(WebBrowser1->page(), [this] { return trustedCertificates(); });
+    m_fallbackActions =
+        new FallbackActions(WebBrowser1->page(), QString::fromLatin1(SystemAddress::TrustAction));
+    connect(m_fallbackActions, &FallbackActions::requested, this, &Form1::trustOfferedCertificate);
     m_loaded = true;
 
     setWindowTitle(SystemCatalogue::windowCaption(m_key));
@@ -184,12 +192,20 @@ bool Form1::load() {
 void Form1::resolveShortCode() {
     const QString code = z;
     fetchThen(SystemAddress::lookupAddress(QString::fromUtf8(VendorSite), code),
-              [this, code](const QString& answer) {
-                  const auto address = SystemAddress::acceptLookupAnswer(answer);
+              [this, code](const FetchResult& lookup) {
+                  const auto address = lookup.outcome == FetchResult::Outcome::Page
+                                           ? SystemAddress::acceptLookupAnswer(lookup.text)
+                                           : std::nullopt;
                   if (!address) {
-                      // A failed lookup leaves z as it was and probes nothing.
+                      // A failed lookup leaves z as it was and probes nothing. A proxy that
+                      // failed is named; any other failure is the lookup's.
                       home = SystemAddress::composeHome(z, m_entry->addressSuffix);
-                      navigateHome(SystemAddress::Fallback::LookupFailed, code);
+                      const QString folder = m_desktop.programFolder();
+                      navigateHome(
+                          lookup.outcome == FetchResult::Outcome::Proxy
+                              ? SystemAddress::fallbackUrl(folder, home, lookup, code)
+                              : SystemAddress::fallbackUrl(
+                                    folder, home, SystemAddress::Fallback::LookupFailed, code));
                       return;
                   }
                   z = *address;
@@ -199,31 +215,74 @@ void Form1::resolveShortCode() {
 
 void Form1::probeHome() {
     home = SystemAddress::composeHome(z, m_entry->addressSuffix);
+    m_offeredCertificate.reset();
     // The browser asks for the page while the probe does; the user sees it only if the probe
     // finds the system.
     if (!m_handedToPage) {
         WebBrowser1->setSystemEntry(QUrl(home));
         WebBrowser1->NavigateWithheld(QUrl(home));
     }
-    fetchThen(home,
-              [this](const QString& result) { navigateHome(SystemAddress::judgeProbe(result)); });
+    fetchThen(home, [this](const FetchResult& probe) {
+        if (SystemAddress::judgeProbe(probe) == SystemAddress::Fallback::None) {
+            navigateHome({});
+            return;
+        }
+        if (probe.outcome == FetchResult::Outcome::Certificate) {
+            const auto [host, port] = certificatePlace(probe.url);
+            m_offeredCertificate =
+                TrustedCertificate{host, port, probe.certificate.certificate.sha256};
+        }
+        navigateHome(SystemAddress::fallbackUrl(m_desktop.programFolder(), home, probe));
+    });
 }
 
-void Form1::navigateHome(SystemAddress::Fallback why, const QString& code) {
-    if (why == SystemAddress::Fallback::None)
+void Form1::navigateHome(const QUrl& fallback) {
+    const bool found = fallback.isEmpty();
+    if (found)
         WebBrowser1->allowNotificationsFrom(QUrl(home));
     if (m_handedToPage) {
         // The page that asked for this window loads its own address in it.
         m_handedToPage = false;
         Q_EMIT startupFinished();
-    } else if (why == SystemAddress::Fallback::None) {
+    } else if (found) {
         WebBrowser1->release();
         showBrowser();
     } else {
         // The loading view stays until the fallback page has replaced whatever was loading.
-        WebBrowser1->replaceWithheld(
-            SystemAddress::fallbackUrl(m_desktop.programFolder(), home, why, code));
+        m_fallbackActions->expect(fallback);
+        WebBrowser1->replaceWithheld(fallback);
     }
+}
+
+QList<TrustedCertificate> Form1::trustedCertificates() const {
+    if (!m_entry)
+        return {};
+    return TrustedCertificates(m_desktop.userConfigFolder()).forSystem(m_entry->addressFile);
+}
+
+void Form1::trustOfferedCertificate() {
+    if (!m_loaded || !m_offeredCertificate)
+        return;
+    const QString error = TrustedCertificates(m_desktop.userConfigFolder())
+                              .trust(m_entry->addressFile, *m_offeredCertificate);
+    if (!error.isEmpty()) {
+        m_desktop.messageBox(this, error + QStringLiteral("\r\r证书没有保存，仍未信任。"),
+                             Buttons::Ok, BoxIcon::Information, QStringLiteral("信任证书"));
+        return;
+    }
+    m_offeredCertificate.reset();
+    m_fallbackActions->expect({});
+    // Late answers of the earlier start-up are dropped; the browser waits behind the loading
+    // view again until the probe has spoken.
+    ++m_generation;
+    if (!m_loadingView) {
+        takeCentralWidget();
+        WebBrowser1->setParent(this);
+        WebBrowser1->hide();
+        m_loadingView = loadingView(this);
+        setCentralWidget(m_loadingView);
+    }
+    probeHome();
 }
 
 void Form1::showBrowser() {
@@ -236,15 +295,18 @@ void Form1::showBrowser() {
     Q_EMIT startupFinished();
 }
 
-void Form1::fetchThen(const QString& url, std::function<void(const QString&)> apply) {
+void Form1::fetchThen(const QString& url, std::function<void(const FetchResult&)> apply) {
     const int generation = m_generation;
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, generation, apply] {
-        watcher->deleteLater();
-        if (generation == m_generation && m_loaded)
-            apply(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(fetchPool(), m_fetch, url));
+    auto* watcher = new QFutureWatcher<FetchResult>(this);
+    connect(watcher, &QFutureWatcher<FetchResult>::finished, this,
+            [this, watcher, generation, apply] {
+                watcher->deleteLater();
+                if (generation == m_generation && m_loaded)
+                    apply(watcher->result());
+            });
+    FetchOptions options;
+    options.trusted = trustedCertificates();
+    watcher->setFuture(QtConcurrent::run(fetchPool(), m_fetch, url, options));
 }
 
 void Form1::teardown() {
@@ -405,6 +467,9 @@ void Form1::serverCommand(int index) {
             AddressFile::save(addressFolders(), m_entry->addressFile, answer);
         if (written.ok) {
             pathZ = written.path;
+            // A certificate trusted for the old address is no word about a new one.
+            if (answer != z)
+                TrustedCertificates(m_desktop.userConfigFolder()).forget(m_entry->addressFile);
         } else {
             // Keep the window as it is, so that nothing the user typed is lost with a reload.
             m_desktop.messageBox(this,

@@ -4,6 +4,7 @@
 #include "client/NotifyIconRecord.h"
 #include "client/SystemAddress.h"
 #include "core/SystemCatalogue.h"
+#include "net/PageFetch.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -20,6 +22,7 @@ namespace tolvane {
 
 class BrowserControl;
 class Desktop;
+class FallbackActions;
 class PageNotification;
 class TrayIcon;
 
@@ -37,7 +40,7 @@ class Form1 final : public QMainWindow {
     Q_DISABLE_COPY(Form1)
 
 public:
-    using Fetcher = std::function<QString(const QString&)>;
+    using Fetcher = std::function<FetchResult(const QString&, const FetchOptions&)>;
 
     // `systemKey` is the launcher's choice when the window is created; the window keeps it.
     Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch = {});
@@ -95,9 +98,15 @@ private:
     void buildMenus();
     void resolveShortCode();
     void probeHome();
-    void navigateHome(SystemAddress::Fallback why, const QString& code = QString());
+    // Shows the system, or the fallback page when one is given.
+    void navigateHome(const QUrl& fallback);
     void showBrowser();
-    void fetchThen(const QString& url, std::function<void(const QString&)> apply);
+    void fetchThen(const QString& url, std::function<void(const FetchResult&)> apply);
+    // The certificates the user trusted for this window's system.
+    QList<TrustedCertificate> trustedCertificates() const;
+    // The fallback page's "信任此证书并打开": trusts the certificate the probe was refused,
+    // then runs the probe again behind the loading view.
+    void trustOfferedCertificate();
     bool confirmUnload();
     void goToTray();
     QWebEnginePage* openWindowForPage();
@@ -120,6 +129,9 @@ private:
     int m_generation = 0;        // grows at every load and unload; late results are dropped
     // Shown instead of the browser while the start-up asks the server.
     QWidget* m_loadingView = nullptr;
+    FallbackActions* m_fallbackActions = nullptr;
+    // The certificate the last probe was refused, at its place, which the user may trust.
+    std::optional<TrustedCertificate> m_offeredCertificate;
     TrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QPointer<PageNotification> m_trayNotification; // the last one shown next to the icon

@@ -48,16 +48,27 @@ QString composeHome(const QString& z, const QString& addressSuffix) {
     return QStringLiteral("http://") + z + addressSuffix;
 }
 
-Fallback judgeProbe(const QString& fetchResult) {
-    if (fetchResult == QStringView(SiteMissingText))
-        return Fallback::Unreachable;
-    if (fetchResult == QStringView(PageMissingText))
+Fallback judgeProbe(const FetchResult& probe) {
+    using Outcome = FetchResult::Outcome;
+    switch (probe.outcome) {
+    case Outcome::Page:
+        if (probe.text.isEmpty())
+            return Fallback::EmptyPage;
+        return probe.text.contains(QStringView(FailureMarker)) ? Fallback::Refused : Fallback::None;
+    case Outcome::Status:
         return Fallback::BadStatus;
-    if (fetchResult.isEmpty())
-        return Fallback::EmptyPage;
-    if (fetchResult.contains(QStringView(FailureMarker)))
-        return Fallback::Refused;
-    return Fallback::None;
+    case Outcome::Unreachable:
+        return Fallback::Unreachable;
+    case Outcome::TimedOut:
+        return Fallback::TimedOut;
+    case Outcome::Broken:
+        break;
+    case Outcome::Certificate:
+        return Fallback::Certificate;
+    case Outcome::Proxy:
+        return Fallback::Proxy;
+    }
+    return Fallback::Broken;
 }
 
 namespace {
@@ -68,28 +79,93 @@ const char* reasonName(Fallback why) {
         return "lookup";
     case Fallback::Unreachable:
         return "unreachable";
+    case Fallback::TimedOut:
+        return "timeout";
     case Fallback::BadStatus:
         return "status";
     case Fallback::EmptyPage:
         return "empty";
     case Fallback::Refused:
         return "refused";
+    case Fallback::Broken:
+        return "broken";
+    case Fallback::Certificate:
+        return "certificate";
+    case Fallback::Proxy:
+        return "proxy";
     case Fallback::None:
         break;
     }
     return "unknown";
 }
 
+QStringList problemNames(CertificateProblems problems) {
+    QStringList names;
+    const std::pair<CertificateProblem, const char*> known[] = {
+        {CertificateProblem::NotTrusted, "untrusted"},
+        {CertificateProblem::Expired, "expired"},
+        {CertificateProblem::WrongName, "name"},
+        {CertificateProblem::Changed, "changed"},
+    };
+    for (const auto& [problem, name] : known)
+        if (problems.testFlag(problem))
+            names << QString::fromLatin1(name);
+    return names;
+}
+
+QString localTime(const QDateTime& time) {
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                          : QString();
+}
+
+// The page with the address, the reason and further items, every value percent-encoded.
+QUrl fallbackPage(const QString& programFolder, const QString& home, Fallback why,
+                  const QList<QPair<const char*, QString>>& items) {
+    QUrl page = QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("index.htm")));
+    QByteArray query = "u=" + QUrl::toPercentEncoding(home) + "&why=" + reasonName(why);
+    for (const auto& [name, value] : items)
+        query += QByteArray("&") + name + '=' + QUrl::toPercentEncoding(value);
+    page.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return page;
+}
+
 } // namespace
 
 QUrl fallbackUrl(const QString& programFolder, const QString& home, Fallback why,
                  const QString& code) {
-    QUrl page = QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("index.htm")));
-    QByteArray query = "u=" + QUrl::toPercentEncoding(home) + "&why=" + reasonName(why);
     if (why == Fallback::LookupFailed)
-        query += "&code=" + QUrl::toPercentEncoding(code);
-    page.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    return page;
+        return fallbackPage(programFolder, home, why, {{"code", code}});
+    return fallbackPage(programFolder, home, why, {});
+}
+
+QUrl fallbackUrl(const QString& programFolder, const QString& home, const FetchResult& failure,
+                 const QString& code) {
+    const Fallback why = judgeProbe(failure);
+    QList<QPair<const char*, QString>> items;
+    if (!code.isEmpty())
+        items.append({"code", code});
+    if (why == Fallback::BadStatus)
+        items.append({"status", QString::number(failure.status)});
+    if (why == Fallback::Proxy) {
+        items.append({"proxy", failure.proxy});
+        if (failure.status != 0)
+            items.append({"status", QString::number(failure.status)});
+    }
+    if (why == Fallback::Certificate) {
+        const CertificateFacts& facts = failure.certificate.certificate;
+        const auto [host, port] = certificatePlace(failure.url);
+        const QString place = host.contains(QLatin1Char(':'))
+                                  ? QStringLiteral("[%1]:%2").arg(host).arg(port)
+                                  : QStringLiteral("%1:%2").arg(host).arg(port);
+        items << qMakePair("cert",
+                           problemNames(failure.certificate.problems).join(QLatin1Char(',')))
+              << qMakePair("fp", facts.fingerprintText()) << qMakePair("subject", facts.subject)
+              << qMakePair("issuer", facts.issuer) << qMakePair("from", localTime(facts.notBefore))
+              << qMakePair("until", localTime(facts.notAfter))
+              << qMakePair("names", facts.names.join(QStringLiteral(", ")))
+              << qMakePair("at", place);
+    }
+    return fallbackPage(programFolder, home, why, items);
 }
 
 } // namespace tolvane::SystemAddress

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/PageFetch.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -28,18 +30,31 @@ QString composeHome(const QString& z, const QString& addressSuffix);
 enum class Fallback {
     None,         // the probe found the system: show it
     LookupFailed, // the short code could not be resolved
-    Unreachable,  // the server did not answer in time
+    Unreachable,  // the name is unknown, or nobody answered at the address
+    TimedOut,     // the server did not answer in time
     BadStatus,    // it answered with a status other than 200
     EmptyPage,    // it answered with an empty page
     Refused,      // its page says that something does not exist
+    Broken,       // its answer was cut short or not HTTP, or its redirects went nowhere
+    Certificate,  // its certificate was refused
+    Proxy,        // the proxy could not be reached or refused
 };
 
-Fallback judgeProbe(const QString& fetchResult);
+Fallback judgeProbe(const FetchResult& probe);
 
 // The fallback page beside the program, with the system's address in "u", the reason in "why"
 // and, after a failed lookup, the short code in "code".
 QUrl fallbackUrl(const QString& programFolder, const QString& home, Fallback why,
                  const QString& code = QString());
+// The same for a fetch that failed, with what the page shows of it: the status ("status"); a
+// refused certificate's reasons ("cert": untrusted, expired, name, changed), SHA-256
+// fingerprint ("fp"), subject, issuer, validity ("from", "until": local time), the names it is
+// issued for ("names") and where it was presented ("at": host:port); the proxy ("proxy").
+QUrl fallbackUrl(const QString& programFolder, const QString& home, const FetchResult& failure,
+                 const QString& code = QString());
+
+// The action of the fallback page's "信任此证书并打开": the page itself with this query.
+inline constexpr char TrustAction[] = "act=trust";
 
 } // namespace SystemAddress
 } // namespace tolvane

@@ -9,16 +9,11 @@ inline constexpr char16_t PageMissingText[] = u"网页不存在-200";
 inline constexpr char16_t SiteMissingText[] = u"网站不存在";
 inline constexpr char16_t FailureMarker[] = u"不存在";
 
-// Fetches `weburl` ("http://host[:port]/path?query", or "https://...") with an HTTP GET and
-// returns the body of a 200 answer as text, PageMissingText for any other status, and
-// SiteMissingText for every failure before a status was read. Redirects (301, 302, 303, 307,
-// 308) are followed first, at most 10 of them, each request under the same deadlines; a loop,
-// one redirect more, or a Location that is not an http:// or https:// address is a failure
-// before a status, a redirect without a Location is a status other than 200. An https://
-// address is fetched over TLS with the server name sent and the certificate checked against
-// the system's trust store and the host; one that does not check out is a failure before a
-// status. Blocks the calling thread; safe to call from any thread, since nothing is shared
-// between calls.
+// Fetches `weburl` as fetchPage() does (redirects, proxies, deadlines), trusting what the
+// system's trust store trusts, and returns the body of a 200 answer as text, PageMissingText
+// for any other status, and SiteMissingText for every other ending (nothing answered in time,
+// a broken answer, a refused certificate, a proxy that failed). Blocks the calling thread;
+// safe to call from any thread.
 QString Gethttpstring(const QString& weburl);
 
 } // namespace tolvane

@@ -182,18 +182,24 @@ class Desktop:
 
 
 class TestServer:
-    """tests/support/testserver.py on 127.0.0.1 (or `bind`) at a fixed port."""
+    """tests/support/testserver.py on 127.0.0.1 (or `bind`) at a fixed port; with `tls` (a
+    certificate and its key, see Certificates) also over HTTPS at `https_port` (0: any free port)."""
 
-    def __init__(self, port, routes=None, lookup=None, bind="127.0.0.1"):
+    def __init__(self, port, routes=None, lookup=None, bind="127.0.0.1", tls=None, https_port=0):
         self.dir = Path(tempfile.mkdtemp(prefix="tolvane-e2e-server-"))
         self.config = self.dir / "config.json"
         self.log = self.dir / "requests.log"
         self.set(routes or {}, lookup or {})
-        self.process = subprocess.Popen(["python3", str(TEST_SERVER), "--port", str(port), "--config", str(self.config),
-                                         "--log", str(self.log), "--bind", bind], stdout=subprocess.PIPE, text=True)
+        command = ["python3", str(TEST_SERVER), "--port", str(port), "--config", str(self.config),
+                   "--log", str(self.log), "--bind", bind]
+        if tls:
+            command += ["--tls-cert", str(tls[0]), "--tls-key", str(tls[1]), "--https-port", str(https_port)]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if not line.startswith("PORT"):
             raise Failure(f"test server on port {port} did not start")
+        if tls:
+            self.https_port = int(self.process.stdout.readline().split()[1])
 
     def set(self, routes, lookup=None):
         import json
@@ -225,11 +231,97 @@ class TestServer:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+class Certificates:
+    """Certificates made with the openssl program in a folder of the test's own: an authority
+    (a company's own, say) and the server certificates it issues or that sign themselves."""
+
+    def __init__(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="tolvane-e2e-certificates-"))
+        self.authority = self.dir / "authority.pem"
+        self._openssl("req", "-x509", *self._new_key("authority"), "-out", str(self.authority),
+                      "-subj", "/CN=Tolvane e2e company authority",
+                      "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign")
+        self.issued = 0
+
+    def _new_key(self, name):
+        return ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-noenc", "-days", "2",
+                "-keyout", str(self.dir / f"{name}.key")]
+
+    def _openssl(self, *arguments):
+        result = subprocess.run(["openssl", *arguments], capture_output=True, text=True, cwd=self.dir)
+        if result.returncode != 0:
+            raise Failure(f"openssl {' '.join(arguments)}: {result.stderr.strip()}")
+
+    def server(self, names, self_signed=False):
+        """A server certificate for `names` ("IP:127.0.0.1"): (certificate file, key file)."""
+        self.issued += 1
+        name = f"server-{self.issued}"
+        signer = [] if self_signed else ["-CA", str(self.authority), "-CAkey", str(self.dir / "authority.key")]
+        self._openssl("req", "-x509", *signer, *self._new_key(name), "-out", str(self.dir / f"{name}.pem"),
+                      "-subj", f"/CN=Tolvane e2e server {self.issued}", "-addext", f"subjectAltName={names}",
+                      "-addext", "basicConstraints=critical,CA:FALSE")
+        return self.dir / f"{name}.pem", self.dir / f"{name}.key"
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def screen_words(desktop):
+    """The words on the screen as tesseract reads them (Simplified Chinese): a list of
+    (text, x, y, width, height) in screen pixels, in reading order."""
+    shot = Path(tempfile.mkdtemp(prefix="tolvane-e2e-ocr-")) / "screen.png"
+    try:
+        desktop.screenshot(shot)
+        # In grey and twice the size, white text on a coloured button is read as well.
+        desktop.run(["convert", str(shot), "-colorspace", "Gray", "-resize", "200%", str(shot)])
+        result = subprocess.run(["tesseract", str(shot), "-", "-l", "chi_sim", "tsv"], capture_output=True,
+                                text=True, timeout=120, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    finally:
+        shutil.rmtree(shot.parent, ignore_errors=True)
+    words = []
+    for line in result.stdout.splitlines()[1:]:
+        fields = line.split("\t")
+        if len(fields) == 12 and fields[11].strip():
+            words.append((fields[11].strip(), *(int(value) // 2 for value in fields[6:10])))
+    return words
+
+
+def screen_text(words):
+    """What the words of screen_words() say, without spaces (tesseract spaces Chinese
+    characters apart)."""
+    return "".join(word[0] for word in words)
+
+
+def wait_for_screen(desktop, text, timeout=60):
+    """Waits until tesseract reads `text` on the screen; returns the words of that reading."""
+    def read():
+        words = screen_words(desktop)
+        return words if text in screen_text(words) else None
+
+    return wait_for(f"'{text}' on the screen", read, timeout=timeout, interval=1)
+
+
+def find_in(words, text):
+    """The middle of `text` among the words of screen_words(), or None."""
+    for start in range(len(words)):
+        joined = ""
+        for end in range(start, len(words)):
+            joined += words[end][0]
+            if len(joined) > 2 * len(text):
+                break
+            if text in joined:
+                run = words[start:end + 1]
+                left, right = min(w[1] for w in run), max(w[1] + w[3] for w in run)
+                top, bottom = min(w[2] for w in run), max(w[2] + w[4] for w in run)
+                return (left + right) // 2, (top + bottom) // 2
+    return None
+
+
 class Program:
     """The real program, copied with its fallback page into a program folder of its own, started
     with `arguments`."""
 
-    def __init__(self, desktop, built_program, files=None, arguments=()):
+    def __init__(self, desktop, built_program, files=None, arguments=(), env=None):
         self.desktop = desktop
         self.folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-program-"))
         built = Path(built_program)
@@ -240,6 +332,7 @@ class Program:
             (self.folder / name).write_bytes(content)
         self.env = dict(desktop.env, HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
         self.env.pop("QTWEBENGINE_CHROMIUM_FLAGS", None)  # the program decides about the sandbox itself
+        self.env.update(env or {})
         (self.folder / "run").mkdir(mode=0o700)
         self.output = open(self.folder / "program.log", "w")
         self.copies = []
@@ -359,12 +452,13 @@ W4_PAGE = {"/W4/": {"status": 200, "body": "<html><body>W4 系统</body></html>"
                     "content_type": "text/html; charset=utf-8"}}
 
 
-def start_with_w4_system(desktop, program_path, cleanup, files=None, routes=None):
-    """A W4 system on 127.0.0.1:2000 answering `routes` (a plain page by default) and the program
-    with `files` in its folder; returns the system's server, the program and the launcher."""
-    system = TestServer(2000, routes or W4_PAGE)
+def start_with_w4_system(desktop, program_path, cleanup, files=None, routes=None, tls=None, env=None):
+    """A W4 system on 127.0.0.1:2000 answering `routes` (a plain page by default), over HTTPS as
+    well with `tls`, and the program with `files` in its folder and `env` in its environment;
+    returns the system's server, the program and the launcher."""
+    system = TestServer(2000, routes or W4_PAGE, tls=tls)
     cleanup(system)
-    program = Program(desktop, program_path, files)
+    program = Program(desktop, program_path, files, env=env)
     cleanup(program)
     return system, program, desktop.wait_window(LAUNCHER)
 

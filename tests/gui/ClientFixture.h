@@ -5,7 +5,6 @@
 #include "browser/BrowserControl.h"
 #include "client/Form1.h"
 #include "core/VendorEndpoints.h"
-#include "net/Gethttpstring.h"
 
 #include <QApplication>
 #include <QFile>
@@ -67,7 +66,7 @@ protected:
 
     // A window for `key`, opened and waited for until its start-up has pointed the browser.
     Form1* openWindow(const QString& key) {
-        auto* window = new Form1(desktop, key, &Gethttpstring);
+        auto* window = new Form1(desktop, key);
         windows.append(window);
         QSignalSpy started(window, &Form1::startupFinished);
         window->open();

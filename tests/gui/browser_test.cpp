@@ -1,11 +1,15 @@
 #include "ClientFixture.h"
+#include "TestAuthority.h"
 
 #include "client/SystemAddress.h"
+#include "net/TrustedCertificates.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenuBar>
+#include <QSslCertificate>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 
 using namespace tolvane;
@@ -295,4 +299,118 @@ TEST_F(BrowserHosting, TheFallbackPageOffersToOpenAnHttpAddressAnyway) {
         EXPECT_EQ(shown[3].toInt(), 0) << "the address became markup";
         EXPECT_NE(browser->title(), QStringLiteral("run"));
     }
+
+    // A refused certificate: what it says of itself is text too, and no link leads on to the
+    // engine's error page.
+    FetchResult refused;
+    refused.outcome = FetchResult::Outcome::Certificate;
+    refused.url = QUrl(QStringLiteral("https://10.0.0.5:8443/W4/"));
+    refused.certificate.problems = CertificateProblem::NotTrusted | CertificateProblem::WrongName;
+    refused.certificate.certificate = {
+        QByteArray(32, '\xab'),
+        QStringLiteral("CN=<b>x</b><img src=x onerror=\"document.title='run'\">"),
+        QStringLiteral("CN=<img src=x onerror=\"document.title='run'\">"),
+        QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(2034, 1, 1), QTime(0, 0), Qt::UTC),
+        {QStringLiteral("<b>device.local</b>")}};
+    const QUrl fallback = SystemAddress::fallbackUrl(folder.path(), home.toString(), refused);
+    browser->Navigate(fallback);
+    ASSERT_TRUE(waitForUrl(browser, fallback));
+    const QString certificate =
+        QStringLiteral("JSON.stringify([document.getElementById('title').textContent,"
+                       "  document.getElementById('problems').innerText, "
+                       "document.getElementById('fp').textContent,"
+                       "  document.getElementById('subject').textContent, "
+                       "document.getElementById('at').textContent,"
+                       "  document.getElementById('trust').offsetParent !== null,"
+                       "  document.getElementById('open').offsetParent !== null,"
+                       "  document.querySelectorAll('img, b').length])");
+    const QJsonArray page =
+        QJsonDocument::fromJson(evaluate(browser, certificate).toString().toUtf8()).array();
+    ASSERT_EQ(page.size(), 8);
+    EXPECT_EQ(page[0].toString(), QStringLiteral("服务器的证书未被信任"));
+    EXPECT_EQ(page[1].toString(),
+              QStringLiteral("证书不是由本机信任的机构签发的（例如服务器自己签发的证书）。\n"
+                             "证书是为 <b>device.local</b> 签发的，不是为 10.0.0.5。"));
+    EXPECT_EQ(page[2].toString(), QStringLiteral("AB:").repeated(31) + QStringLiteral("AB"));
+    EXPECT_EQ(page[3].toString(), refused.certificate.certificate.subject);
+    EXPECT_EQ(page[4].toString(), QStringLiteral("10.0.0.5:8443"));
+    EXPECT_TRUE(page[5].toBool()) << "no button to trust the certificate";
+    EXPECT_FALSE(page[6].toBool()) << "a link to the engine's error page";
+    EXPECT_EQ(page[7].toInt(), 0) << "the certificate became markup";
+    EXPECT_NE(browser->title(), QStringLiteral("run"));
+}
+
+// A system whose entry address leads on to a server with a certificate of its own: the user
+// trusts it with the fallback page's button, and only there; the browser then accepts it as
+// the probe does. Saving another address forgets it.
+TEST_F(BrowserHosting, TheUserTrustsTheRefusedCertificateOnTheFallbackPageOnly) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLVANE_FALLBACK_PAGE),
+                            folder.filePath(QStringLiteral("index.htm"))));
+    TestAuthority authority;
+    const LoopbackServer::TlsIdentity own =
+        authority.issue(QStringLiteral("IP:127.0.0.1"), /*selfSigned=*/true);
+    LoopbackServer secure(0, own);
+    secure.setRoute(QStringLiteral("/W4/"), page("<html><body>W4 over https</body></html>"));
+    const QUrl secureHome(secure.httpsOrigin() + QStringLiteral("/W4/"));
+    LoopbackServer::Route moved;
+    moved.status = 302;
+    moved.location = secureHome.toString().toUtf8();
+    w4->setRoute(QStringLiteral("/W4/"), moved);
+    // A page of the system's server that tries to trust from afar.
+    w4->setRoute(
+        QStringLiteral("/remote.html"),
+        page("<html><body><a id=a href='" +
+             QUrl::fromLocalFile(folder.filePath(QStringLiteral("index.htm"))).toEncoded() +
+             "?act=trust'>x</a><script>document.getElementById('a').click();"
+             "document.title = 'clicked';</script></body></html>"));
+    const QByteArray fingerprint =
+        QSslCertificate::fromPath(own.certificateFile).value(0).digest(QCryptographicHash::Sha256);
+    const TrustedCertificates trusted(desktop.configFolder);
+
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+    Form1* window = openWindow(QStringLiteral("W4"));
+    BrowserControl* browser = window->WebBrowser1;
+    const QUrl fallback = browser->lastNavigation();
+    const QUrlQuery query(fallback);
+    ASSERT_EQ(query.queryItemValue(QStringLiteral("why")), QStringLiteral("certificate"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("cert")), QStringLiteral("untrusted"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("fp"), QUrl::FullyDecoded),
+              QString::fromLatin1(fingerprint.toHex(':').toUpper()));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("at"), QUrl::FullyDecoded),
+              QStringLiteral("127.0.0.1:%1").arg(secure.httpsPort()));
+    ASSERT_TRUE(waitForUrl(browser, fallback));
+
+    // A remote page's link to the action does nothing.
+    browser->Navigate(QUrl(w4->origin() + QStringLiteral("/remote.html")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return browser->title() == QStringLiteral("clicked"); }, 8000));
+    QTest::qWait(300);
+    EXPECT_TRUE(trusted.forSystem(QStringLiteral("ip-W4.txt")).isEmpty());
+
+    // The fallback page's own button, even with a query that names another certificate,
+    // trusts the one the probe saw, at its place; the window opens the system.
+    QUrl forged = fallback;
+    QUrlQuery forgedQuery(query);
+    forgedQuery.removeQueryItem(QStringLiteral("fp"));
+    forgedQuery.addQueryItem(QStringLiteral("fp"), QStringLiteral("00:11"));
+    forged.setQuery(forgedQuery);
+    browser->Navigate(forged);
+    ASSERT_TRUE(waitForUrl(browser, forged));
+    QSignalSpy started(window, &Form1::startupFinished);
+    evaluate(browser, QStringLiteral("document.getElementById('trust').click(); true"));
+    ASSERT_TRUE(started.wait(8000));
+    EXPECT_EQ(trusted.forSystem(QStringLiteral("ip-W4.txt")),
+              (QList<TrustedCertificate>{
+                  {QStringLiteral("127.0.0.1"), secure.httpsPort(), fingerprint}}));
+    ASSERT_TRUE(waitForUrl(window->WebBrowser1, secureHome));
+    EXPECT_EQ(evaluate(window->WebBrowser1, QStringLiteral("document.body.textContent")).toString(),
+              QStringLiteral("W4 over https"));
+
+    // A new address for the system: its certificate is forgotten.
+    desktop.inputAnswers.enqueue(QStringLiteral("127.0.0.3"));
+    desktop.messageAnswers.enqueue(Answer::Yes);
+    window->serverCommand(0);
+    EXPECT_TRUE(trusted.forSystem(QStringLiteral("ip-W4.txt")).isEmpty());
+    waitForStartup(window);
 }

@@ -45,10 +45,11 @@ protected:
     }
 
     Form1* openGated() {
-        auto* window = new Form1(desktop, QStringLiteral("W4"), [gate = gate](const QString& url) {
-            gate->acquire();
-            return Gethttpstring(url);
-        });
+        auto* window = new Form1(desktop, QStringLiteral("W4"),
+                                 [gate = gate](const QString& url, const FetchOptions& options) {
+                                     gate->acquire();
+                                     return fetchPage(url, options);
+                                 });
         windows.append(window);
         window->open();
         return window;

@@ -47,7 +47,7 @@ protected:
         auto slow = page("<html>slow</html>");
         slow.delayMs = delayMs;
         w4->setRoute(QStringLiteral("/W4/"), slow);
-        auto* window = new Form1(desktop, QStringLiteral("W4"), &Gethttpstring);
+        auto* window = new Form1(desktop, QStringLiteral("W4"));
         windows.append(window);
         return window;
     }
@@ -236,7 +236,7 @@ TEST_F(Startup, OutcomeTable) {
          QStringLiteral("http://127.0.0.1:2001:2000/W4/"),
          {},
          {},
-         "unreachable"},
+         "broken"},
     };
     for (const StartupCase& c : cases) {
         SCOPED_TRACE(c.name);

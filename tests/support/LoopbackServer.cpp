@@ -49,7 +49,7 @@ void writeFile(const QString& path, const QByteArray& contents) {
 
 } // namespace
 
-LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls) {
+LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls, bool forwardProxy) {
     if (!m_dir.isValid())
         failToStart(QStringLiteral("no temporary folder: ") + m_dir.errorString());
     writeConfig();
@@ -65,6 +65,10 @@ LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls) {
     if (!tls.certificateFile.isEmpty())
         arguments << QStringLiteral("--tls-cert") << tls.certificateFile
                   << QStringLiteral("--tls-key") << tls.keyFile;
+    if (forwardProxy) {
+        clearProxyRequests();
+        arguments << QStringLiteral("--proxy-log") << m_dir.filePath(QStringLiteral("proxy.txt"));
+    }
     // Tracebacks of the script go to the test's own output.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("python3"), arguments);
@@ -73,6 +77,8 @@ LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls) {
     m_port = readAnnouncedPort("PORT ");
     if (!tls.certificateFile.isEmpty())
         m_httpsPort = readAnnouncedPort("HTTPS ");
+    if (forwardProxy)
+        m_proxyPort = readAnnouncedPort("PROXY ");
 }
 
 // Reads the server's next line, "PREFIX n", and returns n.
@@ -161,6 +167,24 @@ void LoopbackServer::clearRequests() {
                       << log.errorString().toStdString();
 }
 
+QStringList LoopbackServer::proxyRequests() const {
+    QFile log(m_dir.filePath(QStringLiteral("proxy.txt")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void LoopbackServer::clearProxyRequests() {
+    QFile log(m_dir.filePath(QStringLiteral("proxy.txt")));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot empty the proxy's log: " << log.errorString().toStdString();
+}
+
+void LoopbackServer::setProxyConnectStatus(int status) {
+    m_connectStatus = status;
+    writeConfig();
+}
+
 void LoopbackServer::writeConfig() {
     QJsonObject routes;
     int bodyFiles = 0;
@@ -194,8 +218,11 @@ void LoopbackServer::writeConfig() {
                                          QString::fromLatin1(answer.toBase64())}});
 
     writeFile(m_dir.filePath(QStringLiteral("config.json")),
-              QJsonDocument(QJsonObject{{QStringLiteral("routes"), routes},
-                                        {QStringLiteral("lookup"), lookup}})
+              QJsonDocument(
+                  QJsonObject{{QStringLiteral("routes"), routes},
+                              {QStringLiteral("lookup"), lookup},
+                              {QStringLiteral("proxy"),
+                               QJsonObject{{QStringLiteral("connect_status"), m_connectStatus}}}})
                   .toJson(QJsonDocument::Compact));
 }
 

@@ -36,8 +36,10 @@ public:
         QString keyFile;
     };
 
-    // Port 0 takes any free port.
-    explicit LoopbackServer(quint16 port = 0, const TlsIdentity& tls = {});
+    // Port 0 takes any free port. With `forwardProxy` the server is also a forward proxy on a
+    // free port of its own, which sends every request to 127.0.0.1 whatever host it names.
+    explicit LoopbackServer(quint16 port = 0, const TlsIdentity& tls = {},
+                            bool forwardProxy = false);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -46,6 +48,7 @@ public:
     QString origin() const;                           // "http://127.0.0.1:PORT"
     quint16 httpsPort() const { return m_httpsPort; } // 0 without a TlsIdentity
     QString httpsOrigin() const;                      // "https://127.0.0.1:PORT"
+    quint16 proxyPort() const { return m_proxyPort; } // 0 without the forward proxy
 
     // `path` is matched against the request path without its query. Unknown paths get 404.
     void setRoute(const QString& path, const Route& route);
@@ -58,6 +61,13 @@ public:
     QStringList requests() const;
     void clearRequests();
 
+    // What the forward proxy was asked, in arrival order: "GET http://host:port/path" or
+    // "CONNECT host:port".
+    QStringList proxyRequests() const;
+    void clearProxyRequests();
+    // The status the proxy answers CONNECT with; 200 opens the tunnel.
+    void setProxyConnectStatus(int status);
+
 private:
     void writeConfig();
     quint16 readAnnouncedPort(const QByteArray& prefix);
@@ -66,6 +76,8 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_httpsPort = 0;
+    quint16 m_proxyPort = 0;
+    int m_connectStatus = 200;
     QList<QPair<QString, Route>> m_routes;
     QList<QPair<QString, QByteArray>> m_lookups;
 };

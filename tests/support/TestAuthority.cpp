@@ -1,5 +1,6 @@
 #include "TestAuthority.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -13,17 +14,16 @@ const QStringList NewKey = {
     QStringLiteral("-noenc"),   QStringLiteral("-days"),
     QStringLiteral("2")};
 
-std::optional<QByteArray> environment(const char* name) {
-    if (!qEnvironmentVariableIsSet(name))
-        return std::nullopt;
-    return qgetenv(name);
-}
+// What `openssl ca` needs to sign with dates of its own choosing.
+constexpr char CaConfig[] = "[ca]\ndefault_ca = test\n"
+                            "[test]\ndatabase = index.txt\nnew_certs_dir = .\nserial = serial\n"
+                            "default_md = sha256\npolicy = any\nunique_subject = no\n"
+                            "copy_extensions = copy\n[any]\ncommonName = supplied\n";
 
-void restore(const char* name, const std::optional<QByteArray>& value) {
-    if (value)
-        qputenv(name, *value);
-    else
-        qunsetenv(name);
+void writeFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
 }
 
 } // namespace
@@ -45,10 +45,14 @@ QString TestAuthority::certificateFile() const {
     return m_dir.filePath(QStringLiteral("ca.pem"));
 }
 
-LoopbackServer::TlsIdentity TestAuthority::issue(const QString& altNames, bool selfSigned) {
+LoopbackServer::TlsIdentity TestAuthority::nextIdentity() {
     const QString name = QStringLiteral("server-%1").arg(m_issued++);
-    LoopbackServer::TlsIdentity identity{m_dir.filePath(name + QStringLiteral(".pem")),
-                                         m_dir.filePath(name + QStringLiteral(".key"))};
+    return {m_dir.filePath(name + QStringLiteral(".pem")),
+            m_dir.filePath(name + QStringLiteral(".key"))};
+}
+
+LoopbackServer::TlsIdentity TestAuthority::issue(const QString& altNames, bool selfSigned) {
+    const LoopbackServer::TlsIdentity identity = nextIdentity();
     QStringList arguments{QStringLiteral("req"), QStringLiteral("-x509")};
     if (!selfSigned)
         arguments << QStringLiteral("-CA") << certificateFile() << QStringLiteral("-CAkey")
@@ -67,8 +71,31 @@ LoopbackServer::TlsIdentity TestAuthority::issue(const QString& altNames, bool s
     return identity;
 }
 
+LoopbackServer::TlsIdentity TestAuthority::issueExpired(const QString& altNames) {
+    const LoopbackServer::TlsIdentity identity = nextIdentity();
+    const QString request = identity.certificateFile + QStringLiteral(".csr");
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-new")}
+            << NewKey.mid(0, 5)
+            << QStringList{QStringLiteral("-keyout"), identity.keyFile, QStringLiteral("-out"),
+                           request, QStringLiteral("-subj"),
+                           QStringLiteral("/CN=Tolvane expired server"), QStringLiteral("-addext"),
+                           QStringLiteral("subjectAltName=") + altNames});
+    writeFile(m_dir.filePath(QStringLiteral("ca.cnf")), CaConfig);
+    writeFile(m_dir.filePath(QStringLiteral("index.txt")), {});
+    writeFile(m_dir.filePath(QStringLiteral("serial")), QByteArray::number(1000 + m_issued) + '\n');
+    openssl({QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-config"),
+             m_dir.filePath(QStringLiteral("ca.cnf")), QStringLiteral("-cert"), certificateFile(),
+             QStringLiteral("-keyfile"), m_dir.filePath(QStringLiteral("ca.key")),
+             QStringLiteral("-in"), request, QStringLiteral("-out"), identity.certificateFile,
+             QStringLiteral("-startdate"), QStringLiteral("20200101000000Z"),
+             QStringLiteral("-enddate"), QStringLiteral("20200102000000Z"),
+             QStringLiteral("-notext")});
+    return identity;
+}
+
 void TestAuthority::openssl(const QStringList& arguments) {
     QProcess process;
+    process.setWorkingDirectory(m_dir.path());
     process.start(QStringLiteral("openssl"), arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
@@ -78,14 +105,7 @@ void TestAuthority::openssl(const QStringList& arguments) {
 }
 
 TrustOnly::TrustOnly(const QString& certificateFile)
-    : m_file(environment("SSL_CERT_FILE")), m_directory(environment("SSL_CERT_DIR")) {
-    qputenv("SSL_CERT_FILE", certificateFile.toLocal8Bit());
-    qputenv("SSL_CERT_DIR", m_emptyDir.path().toLocal8Bit());
-}
-
-TrustOnly::~TrustOnly() {
-    restore("SSL_CERT_FILE", m_file);
-    restore("SSL_CERT_DIR", m_directory);
-}
+    : m_trust({{"SSL_CERT_FILE", certificateFile.toLocal8Bit()},
+               {"SSL_CERT_DIR", m_emptyDir.path().toLocal8Bit()}}) {}
 
 } // namespace tolvane::test

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "LoopbackServer.h"
+#include "ScopedEnvironment.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <optional>
 
 namespace tolvane::test {
 
@@ -24,9 +23,12 @@ public:
     // A server certificate for `altNames` ("IP:127.0.0.1,DNS:localhost"), signed by this
     // authority, or by itself when `selfSigned`.
     LoopbackServer::TlsIdentity issue(const QString& altNames, bool selfSigned = false);
+    // The same, signed by this authority, valid for one day in 2020 only.
+    LoopbackServer::TlsIdentity issueExpired(const QString& altNames);
 
 private:
     void openssl(const QStringList& arguments);
+    LoopbackServer::TlsIdentity nextIdentity();
 
     QTemporaryDir m_dir;
     int m_issued = 0;
@@ -37,14 +39,12 @@ private:
 class TrustOnly final {
 public:
     explicit TrustOnly(const QString& certificateFile);
-    ~TrustOnly();
     TrustOnly(const TrustOnly&) = delete;
     TrustOnly& operator=(const TrustOnly&) = delete;
 
 private:
     QTemporaryDir m_emptyDir;
-    std::optional<QByteArray> m_file;
-    std::optional<QByteArray> m_directory;
+    ScopedEnvironment m_trust;
 };
 
 } // namespace tolvane::test

@@ -2,11 +2,14 @@
 """A loopback HTTP server for Tolvane's tests, the maker's lookup service included.
 
     testserver.py --port N --config CONFIG.json --log LOG.txt [--bind 127.0.0.1]
-                  [--tls-cert CERT.pem --tls-key KEY.pem]
+                  [--tls-cert CERT.pem --tls-key KEY.pem] [--https-port N]
+                  [--proxy-log PROXY.txt]
 
 Port 0 takes any free port. Once listening it prints "PORT <n>" on stdout; with a TLS
-certificate and key it also answers the same routes over HTTPS on a free port of its own,
-given on a second line "HTTPS <n>". It ends cleanly on SIGTERM and SIGINT.
+certificate and key it also answers the same routes over HTTPS on a port of its own (any
+free one unless --https-port names it), given on a second line "HTTPS <n>". With
+--proxy-log it is also a forward proxy on a free port of its own, given on a further line
+"PROXY <n>" (see below). It ends cleanly on SIGTERM and SIGINT.
 
 CONFIG.json is read again for every request, so a test changes the answers by rewriting it;
 while it is missing or unreadable every request gets 404.
@@ -42,6 +45,15 @@ Unknown paths get 404. GET /union/lip.asp?z=CODE answers 200 with the lookup ans
 percent-decoded (UTF-8) CODE, and 200 with an empty body for an unknown code; a route for
 "/union/lip.asp" takes precedence over the lookup table.
 
+The forward proxy takes plain http requests in absolute form ("GET http://host:port/path")
+and tunnels https with CONNECT. Whatever host a request names, it connects to the bind
+address at the port named, so a test can ask for a name nobody resolves and still reach this
+machine, which proves that the request went through the proxy. PROXY.txt gets one line per
+request as soon as it has been read: "GET http://host:port/path" or "CONNECT host:port". The
+configuration's "proxy" object changes its answers:
+
+    "proxy": {"connect_status": 403}      # answer CONNECT with this status and no tunnel
+
 LOG.txt gets one line per request, as soon as the request has been read: the request target
 exactly as sent ("/union/lip.asp?z=%E4%B8%AD"), a tab, the client's User-Agent, a tab, its
 Accept-Language, a tab, and the Cookie header it sent (empty when none).
@@ -58,7 +70,7 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import unquote
+from urllib.parse import unquote, urlsplit
 
 LOOKUP_PATH = "/union/lip.asp"
 HANG_LIMIT_S = 60
@@ -163,6 +175,104 @@ class Handler(BaseHTTPRequestHandler):
         self.send(200, b"late answer")
 
 
+class ProxyHandler(BaseHTTPRequestHandler):
+    """A forward proxy to the bind address, for the tests of the program's proxy use."""
+
+    protocol_version = "HTTP/1.1"
+    config_path = ""
+    log_path = ""
+    target_host = "127.0.0.1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def note(self, line):
+        with Handler.log_lock, open(ProxyHandler.log_path, "a", encoding="utf-8") as log:
+            log.write(line + "\n")
+
+    def do_CONNECT(self):
+        self.note(f"CONNECT {self.path}")
+        self.close_connection = True
+        settings = (read_config(ProxyHandler.config_path) or {}).get("proxy") or {}
+        status = settings.get("connect_status", 200)
+        _, _, port = self.path.rpartition(":")
+        upstream = None
+        if status == 200:
+            try:
+                upstream = socket.create_connection((ProxyHandler.target_host, int(port)), timeout=5)
+            except (OSError, ValueError):
+                status = 502
+        if status != 200:
+            self.send_response(status)
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        self.tunnel(self.connection, upstream)
+
+    @staticmethod
+    def tunnel(client, upstream):
+        def pump(source, sink):
+            try:
+                while True:
+                    data = source.recv(65536)
+                    if not data:
+                        break
+                    sink.sendall(data)
+            except OSError:
+                pass
+            for end in (source, sink):
+                try:
+                    end.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        upstream.settimeout(None)
+        client.settimeout(None)
+        other = threading.Thread(target=pump, args=(upstream, client), daemon=True)
+        other.start()
+        pump(client, upstream)
+        other.join()
+        upstream.close()
+
+    def do_GET(self):
+        self.note(f"GET {self.path}")
+        self.close_connection = True
+        url = urlsplit(self.path)
+        if url.scheme != "http" or not url.hostname:
+            return self.refuse(400)
+        try:
+            upstream = socket.create_connection((ProxyHandler.target_host, url.port or 80), timeout=5)
+        except OSError:
+            return self.refuse(502)
+        target = url.path or "/"
+        if url.query:
+            target += "?" + url.query
+        headers = "".join(f"{name}: {value}\r\n" for name, value in self.headers.items()
+                          if name.lower() not in ("proxy-connection", "connection"))
+        upstream.sendall(f"GET {target} HTTP/1.1\r\n{headers}Connection: close\r\n\r\n".encode("latin-1"))
+        self.wfile.flush()
+        # The answer goes back as it comes, byte for byte, until the server closes.
+        try:
+            while True:
+                data = upstream.recv(65536)
+                if not data:
+                    break
+                self.connection.sendall(data)
+        except OSError:
+            pass
+        upstream.close()
+
+    def refuse(self, status):
+        self.send_response(status)
+        self.send_header("Content-Length", "0")
+        self.send_header("Connection", "close")
+        self.end_headers()
+
+
 class TlsServer(ThreadingHTTPServer):
     """The same routes over TLS; each handshake runs on its request's own thread."""
 
@@ -209,6 +319,8 @@ def main():
     parser.add_argument("--bind", default="127.0.0.1")
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
+    parser.add_argument("--https-port", type=int, default=0)
+    parser.add_argument("--proxy-log")
     args = parser.parse_args()
 
     Handler.config_path = args.config
@@ -236,10 +348,19 @@ def main():
     if args.tls_cert:
         TlsServer.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         TlsServer.context.load_cert_chain(args.tls_cert, args.tls_key)
-        tls_server = TlsServer((args.bind, 0), Handler)
+        tls_server = TlsServer((args.bind, args.https_port), Handler)
         tls_server.daemon_threads = True
         threading.Thread(target=tls_server.serve_forever, daemon=True).start()
         print(f"HTTPS {tls_server.server_address[1]}", flush=True)
+    if args.proxy_log:
+        ProxyHandler.config_path = args.config
+        ProxyHandler.log_path = args.proxy_log
+        ProxyHandler.target_host = args.bind
+        open(args.proxy_log, "a").close()
+        proxy = ThreadingHTTPServer((args.bind, 0), ProxyHandler)
+        proxy.daemon_threads = True
+        threading.Thread(target=proxy.serve_forever, daemon=True).start()
+        print(f"PROXY {proxy.server_address[1]}", flush=True)
     try:
         server.serve_forever()
     except SystemExit:

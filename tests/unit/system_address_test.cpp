@@ -66,11 +66,22 @@ TEST(SystemAddress, TextsInAddressesArePercentEncoded) {
 
 TEST(SystemAddress, ProbeJudgement) {
     using F = SystemAddress::Fallback;
-    EXPECT_EQ(SystemAddress::judgeProbe(QStringLiteral("<html>登录</html>")), F::None);
-    EXPECT_EQ(SystemAddress::judgeProbe(QString()), F::EmptyPage);
-    EXPECT_EQ(SystemAddress::judgeProbe(QStringLiteral("网页不存在-200")), F::BadStatus);
-    EXPECT_EQ(SystemAddress::judgeProbe(QStringLiteral("网站不存在")), F::Unreachable);
-    EXPECT_EQ(SystemAddress::judgeProbe(QStringLiteral("<p>用户不存在</p>")), F::Refused);
+    using O = FetchResult::Outcome;
+    const auto judge = [](O outcome, const QString& text = QString()) {
+        FetchResult result;
+        result.outcome = outcome;
+        result.text = text;
+        return SystemAddress::judgeProbe(result);
+    };
+    EXPECT_EQ(judge(O::Page, QStringLiteral("<html>登录</html>")), F::None);
+    EXPECT_EQ(judge(O::Page), F::EmptyPage);
+    EXPECT_EQ(judge(O::Page, QStringLiteral("<p>用户不存在</p>")), F::Refused);
+    EXPECT_EQ(judge(O::Status), F::BadStatus);
+    EXPECT_EQ(judge(O::Unreachable), F::Unreachable);
+    EXPECT_EQ(judge(O::TimedOut), F::TimedOut);
+    EXPECT_EQ(judge(O::Broken), F::Broken);
+    EXPECT_EQ(judge(O::Certificate), F::Certificate);
+    EXPECT_EQ(judge(O::Proxy), F::Proxy);
     // A full stop anywhere makes an address; nothing else does.
     EXPECT_TRUE(SystemAddress::isServerAddress(QStringLiteral("erp.local")));
     EXPECT_FALSE(SystemAddress::isServerAddress(QStringLiteral("erp。local")));

@@ -1,0 +1,107 @@
+#include "net/TrustedCertificates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace tolvane {
+namespace {
+
+// {"systems": {"ip-W4.txt": [{"host": "10.0.0.5", "port": 443, "sha256": "hex"}, …]}}
+QJsonObject readSystems(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value(QLatin1String("systems"))
+        .toObject();
+}
+
+QList<TrustedCertificate> parse(const QJsonArray& entries) {
+    QList<TrustedCertificate> certificates;
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const int port = entry.value(QLatin1String("port")).toInt(-1);
+        const QByteArray sha256 =
+            QByteArray::fromHex(entry.value(QLatin1String("sha256")).toString().toLatin1());
+        const QString host = entry.value(QLatin1String("host")).toString();
+        if (host.isEmpty() || port <= 0 || port > 65535 || sha256.size() != 32)
+            continue;
+        certificates.append({host, static_cast<quint16>(port), sha256});
+    }
+    return certificates;
+}
+
+QJsonArray toJson(const QList<TrustedCertificate>& certificates) {
+    QJsonArray entries;
+    for (const TrustedCertificate& certificate : certificates)
+        entries.append(QJsonObject{
+            {QStringLiteral("host"), certificate.host},
+            {QStringLiteral("port"), certificate.port},
+            {QStringLiteral("sha256"), QString::fromLatin1(certificate.sha256.toHex())},
+        });
+    return entries;
+}
+
+QString write(const QString& path, const QJsonObject& systems) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const QByteArray bytes =
+        QJsonDocument(QJsonObject{{QStringLiteral("systems"), systems}}).toJson();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return {};
+    return QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
+}
+
+bool samePlace(const TrustedCertificate& certificate, const QString& host, quint16 port) {
+    return certificate.port == port && certificate.host.compare(host, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QPair<QString, quint16> certificatePlace(const QUrl& url) {
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return {url.host(QUrl::FullyEncoded).toLower(), static_cast<quint16>(port)};
+}
+
+QList<QByteArray> fingerprintsAt(const QList<TrustedCertificate>& trusted, const QString& host,
+                                 quint16 port) {
+    QList<QByteArray> fingerprints;
+    for (const TrustedCertificate& certificate : trusted)
+        if (samePlace(certificate, host, port))
+            fingerprints.append(certificate.sha256);
+    return fingerprints;
+}
+
+TrustedCertificates::TrustedCertificates(const QString& userConfigFolder)
+    : m_path(QDir(userConfigFolder).filePath(QStringLiteral("trusted-certificates.json"))) {}
+
+QList<TrustedCertificate> TrustedCertificates::forSystem(const QString& system) const {
+    return parse(readSystems(m_path).value(system).toArray());
+}
+
+QString TrustedCertificates::trust(const QString& system, const TrustedCertificate& certificate) {
+    QJsonObject systems = readSystems(m_path);
+    QList<TrustedCertificate> certificates = parse(systems.value(system).toArray());
+    certificates.removeIf([&](const TrustedCertificate& earlier) {
+        return samePlace(earlier, certificate.host, certificate.port);
+    });
+    certificates.append(certificate);
+    systems.insert(system, toJson(certificates));
+    return write(m_path, systems);
+}
+
+QString TrustedCertificates::forget(const QString& system) {
+    QJsonObject systems = readSystems(m_path);
+    if (!systems.contains(system))
+        return {};
+    systems.remove(system);
+    return write(m_path, systems);
+}
+
+} // namespace tolvane
