@@ -49,7 +49,8 @@ def routes(delay_ms):
 def log_lines(server):
     if not server.log.exists():
         return []
-    return [line.split("\t") for line in server.log.read_text(encoding="utf-8").splitlines() if "\t" in line]
+    # The request target and its User-Agent: the first two fields of a line.
+    return [line.split("\t")[:2] for line in server.log.read_text(encoding="utf-8").splitlines() if "\t" in line]
 
 
 def wait_request(server, since, start, wanted, timeout=30.0):
