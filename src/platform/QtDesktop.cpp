@@ -15,16 +15,19 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace tolvane {
 
@@ -96,8 +99,24 @@ std::optional<Credentials> QtDesktop::loginBox(QWidget* parent, const QString& p
     return Credentials{user->text(), password->text()};
 }
 
-bool QtDesktop::printDialog(QWidget* parent, QPrinter& printer) {
-    QPrintDialog dialog(&printer, parent);
+bool QtDesktop::printPreview(QWidget* parent, QPrinter& printer,
+                             const std::function<void(QPrinter&)>& paint) {
+    QPrintPreviewDialog dialog(&printer, parent);
+    // Drawing may wait for the document (a page prints asynchronously); a change the user makes
+    // meanwhile is drawn once the drawing under way has finished.
+    bool drawing = false;
+    bool changed = false;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        if (std::exchange(drawing, true)) {
+            changed = true;
+            return;
+        }
+        paint(*target);
+        drawing = false;
+        if (std::exchange(changed, false))
+            if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+                QTimer::singleShot(0, preview, &QPrintPreviewWidget::updatePreview);
+    });
     return dialog.exec() == QDialog::Accepted;
 }
 

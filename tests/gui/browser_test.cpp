@@ -155,7 +155,7 @@ TEST_F(BrowserHosting, PagesGetLoginPrintAndDialogBoxes) {
 
     // window.print() opens the print dialog.
     evaluate(browser, QStringLiteral("window.print(); true"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.printDialogs == 1; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.printPreviews == 1; }, 8000));
 
     // A server that asks who the user is gets a login box; the page then loads.
     desktop.loginAnswers.enqueue(Credentials{QStringLiteral("clerk"), QStringLiteral("s3cret")});
