@@ -1,6 +1,7 @@
 #include "browser/BrowserControl.h"
 
 #include "browser/PagePrinter.h"
+#include "browser/RunSoon.h"
 #include "platform/Desktop.h"
 
 #include <QAuthenticator>
@@ -142,7 +143,9 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
       m_page(new BrowserPage(desktop, sharedProfile(), this)) {
     setPage(m_page);
     liveBrowsers().append(this);
-    connect(m_page, &QWebEnginePage::printRequested, this, &BrowserControl::printPage);
+    // The preview waits for the engine to draw the pages; see runSoon.
+    connect(m_page, &QWebEnginePage::printRequested, this,
+            [this] { runSoon(this, [this] { printPage(); }); });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
         if (!m_page->refuseWhileWithheld())
             Q_EMIT WindowClosing();

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserControl.h"
 #include "browser/FindBar.h"
+#include "browser/RunSoon.h"
 #include "browser/ZoomMemory.h"
 
 #include <QChildEvent>
@@ -13,9 +14,7 @@
 #include <iterator>
 
 namespace tolvane {
-namespace {
-
-enum class Command {
+enum class BrowserKeys::Command {
     Reload,
     Back,
     Forward,
@@ -28,6 +27,10 @@ enum class Command {
     ZoomReset,
     Escape,
 };
+
+namespace {
+
+using Command = BrowserKeys::Command;
 
 struct Binding {
     QKeyCombination keys;
@@ -131,7 +134,16 @@ bool BrowserKeys::keyPressed(const QKeyEvent& key) {
                                        [&](const Binding& b) { return b.keys == pressed; });
     if (binding == std::end(Bindings))
         return false;
-    switch (binding->command) {
+    if (binding->command == Command::Escape && !takesEscape())
+        return false;
+    // The engine hands a key that the page left alone over from inside its own work; what the
+    // key starts (a print preview that waits for the engine, say) runs once that is done.
+    runSoon(this, [this, command = binding->command] { run(command); });
+    return true;
+}
+
+void BrowserKeys::run(Command command) {
+    switch (command) {
     case Command::Reload:
         m_browser->reload();
         break;
@@ -163,12 +175,9 @@ bool BrowserKeys::keyPressed(const QKeyEvent& key) {
         m_browser->zoomTo(ZoomMemory::Default);
         break;
     case Command::Escape:
-        if (!takesEscape())
-            return false;
         escape();
         break;
     }
-    return true;
 }
 
 bool BrowserKeys::takesEscape() const {

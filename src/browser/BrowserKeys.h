@@ -30,6 +30,8 @@ public:
 
     FindBar* findBar() const { return m_findBar; }
 
+    enum class Command;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -40,6 +42,7 @@ private:
     void watchPageWidget(QObject* child);
     // A key that reached the window: one the page left alone, or one pressed outside the page.
     bool keyPressed(const QKeyEvent& key);
+    void run(Command command);
     // Esc before the page: only while a load is under way or the find bar is open.
     bool takesEscape() const;
     void escape();

@@ -72,10 +72,11 @@ void FindBar::dismiss() {
         return;
     m_open = false;
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    // The highlight goes before the page grows back, so the page is drawn anew without it.
+    m_browser->findText(QString());
+    m_count->clear();
     hide();
     m_browser->setContentsMargins(0, 0, 0, 0);
-    m_browser->findText(QString()); // takes the highlight away
-    m_count->clear();
     if (hadFocus)
         m_browser->setFocus();
 }

@@ -103,7 +103,14 @@ bool QtDesktop::printPreview(QWidget* parent, QPrinter& printer,
                              const std::function<void(QPrinter&)>& paint) {
     QPrintPreviewDialog dialog(&printer, parent);
     // Drawing may wait for the document (a page prints asynchronously); a change the user makes
-    // meanwhile is drawn once the drawing under way has finished.
+    // meanwhile is drawn once the drawing under way has finished. From a timer, not a queued
+    // call: the browser engine's own work does not go on in an event loop nested in one.
+    QTimer redraw;
+    redraw.setSingleShot(true);
+    QObject::connect(&redraw, &QTimer::timeout, &dialog, [&dialog] {
+        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+            preview->updatePreview();
+    });
     bool drawing = false;
     bool changed = false;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
@@ -114,8 +121,7 @@ bool QtDesktop::printPreview(QWidget* parent, QPrinter& printer,
         paint(*target);
         drawing = false;
         if (std::exchange(changed, false))
-            if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
-                QTimer::singleShot(0, preview, &QPrintPreviewWidget::updatePreview);
+            redraw.start(0);
     });
     return dialog.exec() == QDialog::Accepted;
 }

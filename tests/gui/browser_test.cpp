@@ -11,27 +11,6 @@
 using namespace tolvane;
 using namespace tolvane::test;
 
-namespace {
-
-// Runs a script in the page and waits for its result.
-QVariant evaluate(BrowserControl* browser, const QString& script) {
-    QVariant result;
-    bool done = false;
-    browser->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 8000)) << script.toStdString();
-    return result;
-}
-
-bool waitForUrl(BrowserControl* browser, const QUrl& url) {
-    return QTest::qWaitFor([&] { return browser->url() == url && !browser->page()->isLoading(); },
-                           10000);
-}
-
-} // namespace
-
 class BrowserHosting : public ClientFixture {};
 
 TEST_F(BrowserHosting, APageOpensAndClosesClientWindows) {

@@ -56,10 +56,13 @@ public:
     // Targets of the program's own fetches in arrival order, as sent ("/W4/",
     // "/union/lip.asp?z=abc"); what a browser asks for is left out.
     QStringList requests() const;
+    // What the browser asked for, in arrival order; the program's own fetches are left out.
+    QStringList browserRequests() const;
     void clearRequests();
 
 private:
     void writeConfig();
+    QStringList targets(bool browser) const;
     quint16 readAnnouncedPort(const QByteArray& prefix);
 
     QTemporaryDir m_dir;
