@@ -10,6 +10,8 @@ packages=(
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libboost-dev libssl-dev openssl libgtest-dev python3
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
+  # a printed PDF read back as text; a button on the screen found by its Chinese label
+  poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
   # the Windows layer: cross compiled, and tested under Wine with a Chinese locale
   g++-mingw-w64-x86-64-posix wine64 locales

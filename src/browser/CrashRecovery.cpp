@@ -28,9 +28,12 @@ QWidget* makeNotice(QWidget* parent, QPushButton*& button) {
     auto* text = new QLabel(
         QObject::tr("显示此网页的进程在一分钟内两次意外终止，因此没有再自动重新加载。"), notice);
     text->setWordWrap(true);
+    text->setAlignment(Qt::AlignHCenter);
     button = new QPushButton(QObject::tr("重新加载"), notice);
-    for (QWidget* part : std::initializer_list<QWidget*>{heading, text, button})
-        column->addWidget(part, 0, Qt::AlignHCenter);
+    column->setSpacing(16);
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    column->addWidget(text); // the whole width, so that a wrapped line gets its height
+    column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch();
     notice->hide();
     return notice;

@@ -102,6 +102,9 @@ std::optional<Credentials> QtDesktop::loginBox(QWidget* parent, const QString& p
 bool QtDesktop::printPreview(QWidget* parent, QPrinter& printer,
                              const std::function<void(QPrinter&)>& paint) {
     QPrintPreviewDialog dialog(&printer, parent);
+    // Room to see the pages.
+    if (parent)
+        dialog.resize(parent->window()->size() * 0.85);
     // Drawing may wait for the document (a page prints asynchronously); a change the user makes
     // meanwhile is drawn once the drawing under way has finished. From a timer, not a queued
     // call: the browser engine's own work does not go on in an event loop nested in one.
