@@ -118,15 +118,15 @@ TEST_F(BrowserKeys, KeysAgainstWhatTheyDo) {
              browser->Navigate(Next);
              ASSERT_TRUE(waitForUrl(browser, Next));
          },
-         [&] { return browser->url() == Home; }},
+         [&] { return browser->url() == Home && !browser->page()->isLoading(); }},
         {"Alt+Right goes forward, the focus in a field", Focus::Field,
          QKeyCombination(Qt::AltModifier, Qt::Key_Right), [] {},
-         [&] { return browser->url() == Next; }},
+         [&] { return browser->url() == Next && !browser->page()->isLoading(); }},
         {"Backspace deletes in a field, never goes back", Focus::Field,
          QKeyCombination(Qt::Key_Backspace),
          [&] {
              ASSERT_TRUE(waitForUrl(browser, Next));
-             QTest::keyClicks(browser->focusProxy(), QStringLiteral("ab"));
+             QTest::keyClicks(focus(Focus::Field), QStringLiteral("ab"));
          },
          [&] {
              return script("document.getElementById('field').value").toString() ==
