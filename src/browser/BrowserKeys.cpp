@@ -11,47 +11,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <iterator>
 
 namespace tolvane {
-enum class BrowserKeys::Command {
-    Reload,
-    Back,
-    Forward,
-    Find,
-    FindNext,
-    FindPrevious,
-    Print,
-    ZoomIn,
-    ZoomOut,
-    ZoomReset,
-    Escape,
-};
-
 namespace {
-
-using Command = BrowserKeys::Command;
-
-struct Binding {
-    QKeyCombination keys;
-    Command command;
-};
-
-constexpr Binding Bindings[] = {
-    {QKeyCombination(Qt::Key_F5), Command::Reload},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_R), Command::Reload},
-    {QKeyCombination(Qt::AltModifier, Qt::Key_Left), Command::Back},
-    {QKeyCombination(Qt::AltModifier, Qt::Key_Right), Command::Forward},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_F), Command::Find},
-    {QKeyCombination(Qt::Key_F3), Command::FindNext},
-    {QKeyCombination(Qt::ShiftModifier, Qt::Key_F3), Command::FindPrevious},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_P), Command::Print},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_Plus), Command::ZoomIn},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_Equal), Command::ZoomIn},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_Minus), Command::ZoomOut},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_0), Command::ZoomReset},
-    {QKeyCombination(Qt::Key_Escape), Command::Escape},
-};
 
 // The key as the table spells it: the keypad's keys as the others, and "+" without the Shift
 // that some keyboards need for it.
@@ -73,6 +35,24 @@ BrowserKeys* BrowserKeys::install(BrowserControl* browser) {
 
 BrowserKeys::BrowserKeys(BrowserControl* browser)
     : QObject(browser), m_browser(browser), m_findBar(new FindBar(browser)) {
+    const auto reload = [browser] { browser->reload(); };
+    const auto zoomIn = [this] { zoomBy(1); };
+    m_bindings = {
+        {QKeyCombination(Qt::Key_F5), reload},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_R), reload},
+        {QKeyCombination(Qt::AltModifier, Qt::Key_Left), [browser] { browser->back(); }},
+        {QKeyCombination(Qt::AltModifier, Qt::Key_Right), [browser] { browser->forward(); }},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_F), [this] { m_findBar->open(); }},
+        {QKeyCombination(Qt::Key_F3), [this] { m_findBar->findNext(); }},
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F3), [this] { m_findBar->findPrevious(); }},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_P), [browser] { browser->printPage(); }},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Plus), zoomIn},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Equal), zoomIn},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Minus), [this] { zoomBy(-1); }},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_0),
+         [browser] { browser->zoomTo(ZoomMemory::Default); }},
+        {QKeyCombination(Qt::Key_Escape), [this] { escape(); }},
+    };
     browser->installEventFilter(this);
     for (QObject* child : browser->children())
         watchPageWidget(child);
@@ -130,54 +110,16 @@ bool BrowserKeys::keyPressed(const QKeyEvent& key) {
     if (!m_browser->isVisible())
         return false;
     const QKeyCombination pressed = spelled(key);
-    const auto* binding = std::find_if(std::begin(Bindings), std::end(Bindings),
-                                       [&](const Binding& b) { return b.keys == pressed; });
-    if (binding == std::end(Bindings))
+    const auto binding = std::find_if(m_bindings.cbegin(), m_bindings.cend(),
+                                      [&](const auto& bound) { return bound.first == pressed; });
+    if (binding == m_bindings.cend())
         return false;
-    if (binding->command == Command::Escape && !takesEscape())
+    if (pressed == QKeyCombination(Qt::Key_Escape) && !takesEscape())
         return false;
     // The engine hands a key that the page left alone over from inside its own work; what the
     // key starts (a print preview that waits for the engine, say) runs once that is done.
-    runSoon(this, [this, command = binding->command] { run(command); });
+    runSoon(this, binding->second);
     return true;
-}
-
-void BrowserKeys::run(Command command) {
-    switch (command) {
-    case Command::Reload:
-        m_browser->reload();
-        break;
-    case Command::Back:
-        m_browser->back();
-        break;
-    case Command::Forward:
-        m_browser->forward();
-        break;
-    case Command::Find:
-        m_findBar->open();
-        break;
-    case Command::FindNext:
-        m_findBar->findNext();
-        break;
-    case Command::FindPrevious:
-        m_findBar->findPrevious();
-        break;
-    case Command::Print:
-        m_browser->printPage();
-        break;
-    case Command::ZoomIn:
-        zoomBy(1);
-        break;
-    case Command::ZoomOut:
-        zoomBy(-1);
-        break;
-    case Command::ZoomReset:
-        m_browser->zoomTo(ZoomMemory::Default);
-        break;
-    case Command::Escape:
-        escape();
-        break;
-    }
 }
 
 bool BrowserKeys::takesEscape() const {

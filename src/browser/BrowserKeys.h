@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 class QKeyEvent;
 class QWheelEvent;
@@ -30,8 +35,6 @@ public:
 
     FindBar* findBar() const { return m_findBar; }
 
-    enum class Command;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -42,7 +45,6 @@ private:
     void watchPageWidget(QObject* child);
     // A key that reached the window: one the page left alone, or one pressed outside the page.
     bool keyPressed(const QKeyEvent& key);
-    void run(Command command);
     // Esc before the page: only while a load is under way or the find bar is open.
     bool takesEscape() const;
     void escape();
@@ -52,6 +54,7 @@ private:
     BrowserControl* m_browser;
     FindBar* m_findBar;
     QPointer<QWidget> m_window;
+    std::vector<std::pair<QKeyCombination, std::function<void()>>> m_bindings;
     int m_wheelAngle = 0; // of a wheel that has not yet turned a whole step
 };
 
