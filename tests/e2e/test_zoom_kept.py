@@ -1,6 +1,7 @@
 """The zoom the user sets in a window of a system is there in the system's next window, and after
 the program has been started again; Ctrl+0 goes back to 100 %. The page tells the server the zoom
-it is shown at (its devicePixelRatio), when it loads and whenever the zoom changes."""
+it is shown at (its devicePixelRatio) when its script runs, when it has loaded, and whenever the
+zoom changes."""
 
 import signal
 import sys
@@ -11,7 +12,7 @@ from e2e_desktop import (LAUNCHER, W4_ADDRESS, W4_LABEL, Failure, open_w4_window
 PAGE = {"/W4/": {"content_type": "text/html; charset=utf-8", "body": (
     "<html><body>W4 系统<script>"
     "function report() { new Image().src = '/W4/zoom?' + window.devicePixelRatio; }"
-    "report(); addEventListener('resize', report);"
+    "report(); addEventListener('load', report); addEventListener('resize', report);"
     "</script></body></html>")}}
 
 
