@@ -8,13 +8,11 @@
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 
-#include <utility>
-
 namespace tolvane {
 namespace {
 
-QWidget* makeNotice(QWidget* parent, QPushButton*& button) {
-    auto* notice = new QWidget(parent);
+// Lays out the notice; returns its button.
+QPushButton* fillNotice(QWidget* notice) {
     notice->setObjectName(QStringLiteral("crashNotice"));
     notice->setAttribute(Qt::WA_StyledBackground);
     notice->setStyleSheet(QStringLiteral("#crashNotice{background:#f6f8fa}"
@@ -29,25 +27,25 @@ QWidget* makeNotice(QWidget* parent, QPushButton*& button) {
         QObject::tr("显示此网页的进程在一分钟内两次意外终止，因此没有再自动重新加载。"), notice);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
-    button = new QPushButton(QObject::tr("重新加载"), notice);
+    auto* button = new QPushButton(QObject::tr("重新加载"), notice);
     column->setSpacing(16);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     column->addWidget(text); // the whole width, so that a wrapped line gets its height
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch();
     notice->hide();
-    return notice;
+    return button;
 }
 
 } // namespace
 
-CrashRecovery* CrashRecovery::install(BrowserControl* browser, CrashTally tally) {
-    return new CrashRecovery(browser, std::move(tally));
+CrashRecovery* CrashRecovery::install(BrowserControl* browser) {
+    return new CrashRecovery(browser);
 }
 
-CrashRecovery::CrashRecovery(BrowserControl* browser, CrashTally tally)
-    : QObject(browser), m_browser(browser), m_tally(std::move(tally)),
-      m_notice(makeNotice(browser, m_reload)) {
+CrashRecovery::CrashRecovery(BrowserControl* browser)
+    : QObject(browser), m_browser(browser), m_notice(new QWidget(browser)),
+      m_reload(fillNotice(m_notice)) {
     connect(browser->page(), &QWebEnginePage::renderProcessTerminated, this,
             &CrashRecovery::rendererEnded);
     connect(m_reload, &QPushButton::clicked, this, &CrashRecovery::loadAgain);

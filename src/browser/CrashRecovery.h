@@ -21,7 +21,7 @@ class CrashRecovery final : public QObject {
     Q_OBJECT
 
 public:
-    static CrashRecovery* install(BrowserControl* browser, CrashTally tally = CrashTally());
+    static CrashRecovery* install(BrowserControl* browser);
 
     bool noticeShown() const;
     QPushButton* reloadButton() const { return m_reload; }
@@ -30,7 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CrashRecovery(BrowserControl* browser, CrashTally tally);
+    explicit CrashRecovery(BrowserControl* browser);
 
     void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status);
     void loadAgain();
