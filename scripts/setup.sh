@@ -10,9 +10,9 @@ packages=(
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libboost-dev libssl-dev openssl libgtest-dev python3
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
+  # a printed PDF read back as text; a button on the screen found by its Chinese label
+  poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
-  # the end-to-end tests read the screen to find a button on a page
-  tesseract-ocr tesseract-ocr-chi-sim
   # the Windows layer: cross compiled, and tested under Wine with a Chinese locale
   g++-mingw-w64-x86-64-posix wine64 locales
   # packaging: the Debian package and the checks of its desktop entry and metainfo

@@ -2,15 +2,15 @@
 
 #include "browser/NotificationBridge.h"
 #include "browser/PageNotification.h"
+#include "browser/PagePrinter.h"
+#include "browser/RunSoon.h"
 #include "platform/Desktop.h"
 
 #include <QAuthenticator>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QPointer>
 #include <QPrinter>
-#include <QShortcut>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNotification>
@@ -165,8 +165,9 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     setPage(m_page);
     liveBrowsers().append(this);
     connect(m_page, &BrowserPage::bridgeNotificationArrived, this, &BrowserControl::present);
-    connect(m_page, &QWebEnginePage::printRequested, this, &BrowserControl::print);
-    connect(this, &QWebEngineView::printFinished, this, [this] { m_printer.reset(); });
+    // The preview waits for the engine to draw the pages; see runSoon.
+    connect(m_page, &QWebEnginePage::printRequested, this,
+            [this] { runSoon(this, [this] { printPage(); }); });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
         if (!m_page->refuseWhileWithheld())
             Q_EMIT WindowClosing();
@@ -198,18 +199,6 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
                 });
             download->accept();
         });
-
-    // Zoom for small screens and large ones (Ctrl + wheel works on its own).
-    const auto zoomKey = [this](const QKeySequence& keys, auto change) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, change] { setZoomFactor(change(zoomFactor())); });
-    };
-    zoomKey(QKeySequence::ZoomIn, [](qreal f) { return qMin(f + 0.1, 5.0); });
-    zoomKey(QKeySequence(Qt::CTRL | Qt::Key_Equal), [](qreal f) { return qMin(f + 0.1, 5.0); });
-    zoomKey(QKeySequence::ZoomOut, [](qreal f) { return qMax(f - 0.1, 0.25); });
-    zoomKey(QKeySequence(Qt::CTRL | Qt::Key_0), [](qreal) { return 1.0; });
 }
 
 BrowserControl::~BrowserControl() {
@@ -242,16 +231,26 @@ void BrowserControl::present(PageNotification* notification) {
     Q_EMIT notificationArrived(notification);
 }
 
-void BrowserControl::print() {
-    if (m_page->refuseWhileWithheld())
+void BrowserControl::printPage() {
+    if (m_page->refuseWhileWithheld() || m_previewing)
         return;
-    if (m_printer)
-        return; // one page at a time
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (m_desktop.printDialog(this, *m_printer))
-        QWebEngineView::print(m_printer.get());
-    else
-        m_printer.reset();
+    m_previewing = true;
+    const QPointer<BrowserControl> self(this);
+    QPrinter printer(QPrinter::HighResolution);
+    // The engine hands each page over as a picture at the printer's resolution: 300 dpi prints
+    // sharp, where the 1200 of a high-resolution printer would cost half a gigabyte a page.
+    printer.setResolution(300);
+    m_desktop.printPreview(window(), printer, [self](QPrinter& target) {
+        if (self)
+            tolvane::printPage(*self, target);
+    });
+    if (self)
+        m_previewing = false;
+}
+
+void BrowserControl::zoomTo(qreal factor) {
+    setZoomFactor(factor);
+    Q_EMIT zoomChosen(zoomFactor());
 }
 
 void BrowserControl::Navigate(const QUrl& url) {

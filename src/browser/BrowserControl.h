@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QPrinter;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
@@ -109,6 +108,11 @@ public:
     void allowNotificationsFrom(const QUrl& address);
     void setSystemEntry(const QUrl& entry);
 
+    // The print preview of the page, from which the user prints; nothing for a withheld page.
+    void printPage();
+    // The zoom the user chose (see zoomChosen).
+    void zoomTo(qreal factor);
+
     // All client windows share one persistent profile, so logins last across windows and
     // restarts, and downloads are saved without a question.
     static QWebEngineProfile* sharedProfile();
@@ -127,15 +131,16 @@ Q_SIGNALS:
     void notificationArrived(PageNotification* notification);
     // The page that replaced a withheld one has loaded; nothing of the old one is left.
     void withheldPageReplaced();
+    // The user chose this zoom.
+    void zoomChosen(qreal factor);
 
 private:
-    void print();
     void present(PageNotification* notification);
     static BrowserControl* notificationTarget(const QUrl& origin);
 
     Desktop& m_desktop;
     BrowserPage* m_page = nullptr;
-    std::unique_ptr<QPrinter> m_printer; // while a page is being printed
+    bool m_previewing = false; // one print preview at a time
     QUrl m_lastNavigation;
     bool m_silent = false;
     bool m_resizable = false;

@@ -1,10 +1,14 @@
 #include "client/Form1.h"
 
 #include "browser/BrowserControl.h"
+#include "browser/BrowserKeys.h"
 #include "browser/CertificateGate.h"
+#include "browser/CrashRecovery.h"
 #include "browser/FallbackActions.h"
 #include "browser/PageNotification.h"
 #include "browser/SpareBrowser.h"
+#include "browser/ZoomKeeper.h"
+#include "browser/ZoomMemory.h"
 #include "client/AddressFile.h"
 #include "client/WindowIcons.h"
 #include "core/VendorEndpoints.h"
@@ -146,6 +150,11 @@ bool Form1::load() {
         return false;
     }
     WebBrowser1 = SpareBrowser::take(m_desktop, this);
+    // The keys and the find bar, the zoom kept for the system, and a page that comes back when
+    // its renderer ends.
+    BrowserKeys::install(WebBrowser1);
+    keepZoom(WebBrowser1, ZoomMemory(m_desktop.userConfigFolder()), m_key);
+    CrashRecovery::install(WebBrowser1);
     if (m_handedToPage) {
         setCentralWidget(WebBrowser1);
     } else {

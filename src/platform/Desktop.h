@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -40,8 +41,11 @@ public:
 
     // A modal login box for a server that asks who the user is; nothing when cancelled.
     virtual std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) = 0;
-    // The modal print dialog; true when the user chose to print with `printer`.
-    virtual bool printDialog(QWidget* parent, QPrinter& printer) = 0;
+    // The modal print preview of a document that `paint` draws onto a printer, as often as the
+    // preview needs it. The user picks the printer, paper, orientation and margins there, sees the
+    // pages, and prints (with `printer`) or cancels. True when the document was printed.
+    virtual bool printPreview(QWidget* parent, QPrinter& printer,
+                              const std::function<void(QPrinter&)>& paint) = 0;
 
     // Starts a program from its path and arguments, without a shell and without waiting.
     virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;

@@ -15,16 +15,19 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace tolvane {
 
@@ -96,8 +99,33 @@ std::optional<Credentials> QtDesktop::loginBox(QWidget* parent, const QString& p
     return Credentials{user->text(), password->text()};
 }
 
-bool QtDesktop::printDialog(QWidget* parent, QPrinter& printer) {
-    QPrintDialog dialog(&printer, parent);
+bool QtDesktop::printPreview(QWidget* parent, QPrinter& printer,
+                             const std::function<void(QPrinter&)>& paint) {
+    QPrintPreviewDialog dialog(&printer, parent);
+    // Room to see the pages.
+    if (parent)
+        dialog.resize(parent->window()->size() * 0.85);
+    // Drawing may wait for the document (a page prints asynchronously); a change the user makes
+    // meanwhile is drawn once the drawing under way has finished. From a timer, not a queued
+    // call: the browser engine's own work does not go on in an event loop nested in one.
+    QTimer redraw;
+    redraw.setSingleShot(true);
+    QObject::connect(&redraw, &QTimer::timeout, &dialog, [&dialog] {
+        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+            preview->updatePreview();
+    });
+    bool drawing = false;
+    bool changed = false;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        if (std::exchange(drawing, true)) {
+            changed = true;
+            return;
+        }
+        paint(*target);
+        drawing = false;
+        if (std::exchange(changed, false))
+            redraw.start(0);
+    });
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -21,7 +21,8 @@ public:
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
-    bool printDialog(QWidget* parent, QPrinter& printer) override;
+    bool printPreview(QWidget* parent, QPrinter& printer,
+                      const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool openUrl(const QUrl& url) override;
     QString environment(const QString& name) const override;

@@ -165,8 +165,39 @@ class Desktop:
         """The notification service's windows on the screen."""
         return self.window_ids("^Dunst$", by="class", visible=True)
 
-    def screenshot(self, path):
-        self.run(["import", "-window", "root", str(path)], check=False)
+    def screenshot(self, path, window="root"):
+        self.run(["import", "-window", str(window), str(path)], check=False)
+
+    def colour_at(self, window, x, y):
+        """The colour of one pixel of a window, as "#RRGGBB"."""
+        shown = self.run(["import", "-window", str(window), "-crop", f"1x1+{x}+{y}", "+repage", "-depth", "8",
+                         "txt:-"]).stdout
+        return next((word for word in shown.split() if word.startswith("#") and len(word) == 7), None)
+
+    def find_text(self, window, text):
+        """The middle of a line of the window that reads exactly `text` (Chinese and English, by
+        OCR), relative to the window; None when no line does."""
+        shot = Path(tempfile.mkdtemp(prefix="tolvane-e2e-ocr-")) / "window.png"
+        try:
+            # Twice the size reads better.
+            self.run(["import", "-window", str(window), "-resize", "200%", str(shot)])
+            table = self.run(["tesseract", str(shot), "-", "-l", "chi_sim+eng", "tsv"], check=False).stdout
+        finally:
+            shutil.rmtree(shot.parent, ignore_errors=True)
+        lines = {}
+        for row in table.splitlines()[1:]:
+            cells = row.split("\t")
+            if len(cells) == 12 and cells[11].strip():
+                left, top, width, height = (int(v) for v in cells[6:10])
+                lines.setdefault(tuple(cells[1:5]), []).append((cells[11].strip(), left, top, width, height))
+        for words in lines.values():
+            if "".join(word[0] for word in words) == text.replace(" ", ""):
+                left = min(w[1] for w in words)
+                right = max(w[1] + w[3] for w in words)
+                top = min(w[2] for w in words)
+                bottom = max(w[2] + w[4] for w in words)
+                return (left + right) // 4, (top + bottom) // 4
+        return None
 
     def close(self):
         for process in reversed(self.processes):
@@ -361,6 +392,32 @@ class Program:
 
     def running(self):
         return self.process.poll() is None
+
+    def renderers(self):
+        """The browser engine's renderer processes of the running copy: QtWebEngineProcess with
+        --type=renderer, or forked by the engine's zygote (whose command line such a child keeps)."""
+        children = {}
+        commands = {}
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit():
+                    commands[int(entry.name)] = (entry / "cmdline").read_bytes().split(b"\0")
+                    status = (entry / "status").read_text()
+                    parent = int(status.split("PPid:")[1].split()[0])
+                    children.setdefault(parent, []).append(int(entry.name))
+            except (OSError, IndexError, ValueError):
+                pass
+        found, pending = [], list(children.get(self.process.pid, []))
+        while pending:
+            pid = pending.pop()
+            pending.extend(children.get(pid, []))
+            command = commands.get(pid, [])
+            if not command or not command[0].endswith(b"QtWebEngineProcess"):
+                continue
+            parent = next((p for p, kids in children.items() if pid in kids), None)
+            if b"--type=renderer" in command or b"--type=zygote" in commands.get(parent, []):
+                found.append(pid)
+        return sorted(found)
 
     def log(self):
         self.output.flush()

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,23 @@ protected:
     std::unique_ptr<LoopbackServer> lookup, w4, port88, port99;
     QList<QPointer<Form1>> windows;
 };
+
+// Runs a script in the page and waits for its result.
+inline QVariant evaluate(BrowserControl* browser, const QString& script) {
+    QVariant result;
+    bool done = false;
+    browser->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 8000)) << script.toStdString();
+    return result;
+}
+
+inline bool waitForUrl(BrowserControl* browser, const QUrl& url) {
+    return QTest::qWaitFor([&] { return browser->url() == url && !browser->page()->isLoading(); },
+                           10000);
+}
 
 inline LoopbackServer::Route page(const QByteArray& body, int status = 200) {
     LoopbackServer::Route route;

@@ -15,27 +15,6 @@
 using namespace tolvane;
 using namespace tolvane::test;
 
-namespace {
-
-// Runs a script in the page and waits for its result.
-QVariant evaluate(BrowserControl* browser, const QString& script) {
-    QVariant result;
-    bool done = false;
-    browser->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 8000)) << script.toStdString();
-    return result;
-}
-
-bool waitForUrl(BrowserControl* browser, const QUrl& url) {
-    return QTest::qWaitFor([&] { return browser->url() == url && !browser->page()->isLoading(); },
-                           10000);
-}
-
-} // namespace
-
 class BrowserHosting : public ClientFixture {};
 
 TEST_F(BrowserHosting, APageOpensAndClosesClientWindows) {
@@ -200,7 +179,7 @@ TEST_F(BrowserHosting, PagesGetLoginPrintAndDialogBoxes) {
 
     // window.print() opens the print dialog.
     evaluate(browser, QStringLiteral("window.print(); true"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.printDialogs == 1; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.printPreviews == 1; }, 8000));
 
     // A server that asks who the user is gets a login box; the page then loads.
     desktop.loginAnswers.enqueue(Credentials{QStringLiteral("clerk"), QStringLiteral("s3cret")});

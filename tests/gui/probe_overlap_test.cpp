@@ -4,18 +4,22 @@
 #include <QDir>
 #include <QSemaphore>
 #include <QUrlQuery>
+#include <QWebEnginePage>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace tolvane;
 using namespace tolvane::test;
 
 namespace {
 
-// A page that asks for everything a rejected page must not get: a dialog, a new window and a
-// download, as soon as it loads.
+// A page that asks for everything a rejected page must not get: a dialog, a new window, a
+// download and a print preview, as soon as it loads.
 const QByteArray Pushy = "<html><body>W4<script>"
                          "alert('被拒绝的页面');"
+                         "window.print();"
                          "window.open('popup.html');"
                          "var a = document.createElement('a');"
                          "a.href = 'report.csv'; a.download = 'report.csv';"
@@ -124,6 +128,7 @@ TEST_F(ProbeOverlap, VerdictTable) {
             EXPECT_TRUE(desktop.messages.isEmpty());
             EXPECT_EQ(clientWindows().size(), windowsBefore + 1);
             EXPECT_TRUE(QDir(downloads.path()).isEmpty());
+            EXPECT_EQ(desktop.printPreviews, 0);
         }
         delete window;
     }
@@ -156,4 +161,33 @@ TEST_F(ProbeOverlap, AReloadDropsTheLateLoadAndTheLateVerdict) {
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("关闭窗口"));
     EXPECT_EQ(clientWindows().size(), 1);
     EXPECT_TRUE(QDir(downloads.path()).isEmpty());
+}
+
+TEST_F(ProbeOverlap, APageWhoseRendererEndsMeanwhileComesBackStillWithheld) {
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+    w4->setRoute(QStringLiteral("/W4/"),
+                 page("<html><body>W4<script>alert('欢迎')</script></body></html>"));
+    Form1* window = openGated();
+    QSignalSpy started(window, &Form1::startupFinished);
+    BrowserControl* browser = window->WebBrowser1;
+    const auto pageRequests = [&] { return w4->browserRequests().count(QStringLiteral("/W4/")); };
+    ASSERT_TRUE(waitForWithheldLoad(browser));
+    ASSERT_EQ(pageRequests(), 1);
+
+    // The renderer is killed (as the system does when memory runs short) before the verdict.
+    QSignalSpy ended(browser->page(), &QWebEnginePage::renderProcessTerminated);
+    ASSERT_EQ(::kill(static_cast<pid_t>(browser->page()->renderProcessPid()), SIGKILL), 0);
+    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageRequests() == 2; }, 10000));
+    ASSERT_TRUE(waitForWithheldLoad(browser));
+    // Asked for again, and still unseen: its box waits for the verdict.
+    EXPECT_TRUE(browser->isWithheld());
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_TRUE(desktop.messages.isEmpty());
+
+    gate->release();
+    ASSERT_TRUE(started.wait(10000));
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.messages.size() == 1; }, 10000));
+    EXPECT_EQ(desktop.messages.value(0).prompt, QStringLiteral("欢迎"));
 }

@@ -146,6 +146,14 @@ void LoopbackServer::setLookup(const QString& code, const QByteArray& answer) {
 }
 
 QStringList LoopbackServer::requests() const {
+    return targets(false);
+}
+
+QStringList LoopbackServer::browserRequests() const {
+    return targets(true);
+}
+
+QStringList LoopbackServer::targets(bool browser) const {
     QFile log(m_dir.filePath(QStringLiteral("log.txt")));
     if (!log.open(QIODevice::ReadOnly))
         return {};
@@ -154,7 +162,7 @@ QStringList LoopbackServer::requests() const {
         QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         const QString agent = line.section(QLatin1Char('\t'), 1, 1);
-        if (agent == QStringLiteral("Tolvane"))
+        if ((agent == QStringLiteral("Tolvane")) != browser)
             targets << line.section(QLatin1Char('\t'), 0, 0);
     }
     return targets;

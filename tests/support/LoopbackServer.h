@@ -59,6 +59,8 @@ public:
     // Targets of the program's own fetches in arrival order, as sent ("/W4/",
     // "/union/lip.asp?z=abc"); what a browser asks for is left out.
     QStringList requests() const;
+    // What the browser asked for, in arrival order; the program's own fetches are left out.
+    QStringList browserRequests() const;
     void clearRequests();
 
     // What the forward proxy was asked, in arrival order: "GET http://host:port/path" or
@@ -70,6 +72,7 @@ public:
 
 private:
     void writeConfig();
+    QStringList targets(bool browser) const;
     quint16 readAnnouncedPort(const QByteArray& prefix);
 
     QTemporaryDir m_dir;

@@ -1,5 +1,7 @@
 #include "ScriptedDesktop.h"
 
+#include <QPrinter>
+
 #include <gtest/gtest.h>
 
 namespace tolvane::test {
@@ -41,6 +43,17 @@ std::optional<Credentials> ScriptedDesktop::loginBox(QWidget*, const QString& pr
         return std::nullopt;
     }
     return loginAnswers.dequeue();
+}
+
+bool ScriptedDesktop::printPreview(QWidget*, QPrinter& printer,
+                                   const std::function<void(QPrinter&)>& paint) {
+    ++printPreviews;
+    if (printToPdf.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printToPdf);
+    paint(printer);
+    return true;
 }
 
 bool ScriptedDesktop::startProgram(const QString& program, const QStringList& arguments) {

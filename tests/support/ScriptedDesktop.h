@@ -40,8 +40,10 @@ public:
     QList<ShownMessage> messages;
     QList<ShownInput> inputs;
     QStringList logins; // the prompts of the login boxes
-    int printDialogs = 0;
-    bool printAnswer = false;
+    int printPreviews = 0;
+    // A print preview prints to this PDF file, as a user who picks a PDF printer would; with none
+    // it is cancelled.
+    QString printToPdf;
     QList<StartedProgram> started;
     QList<QUrl> opened;
     int endCount = 0;
@@ -59,10 +61,8 @@ public:
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
-    bool printDialog(QWidget*, QPrinter&) override {
-        ++printDialogs;
-        return printAnswer;
-    }
+    bool printPreview(QWidget* parent, QPrinter& printer,
+                      const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool openUrl(const QUrl& url) override;
     QString environment(const QString& name) const override;
