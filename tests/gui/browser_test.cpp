@@ -378,7 +378,8 @@ TEST_F(BrowserHosting, TheUserTrustsTheRefusedCertificateOnTheFallbackPageOnly) 
     ASSERT_TRUE(waitForUrl(browser, forged));
     QSignalSpy started(window, &Form1::startupFinished);
     evaluate(browser, QStringLiteral("document.getElementById('trust').click(); true"));
-    ASSERT_TRUE(started.wait(8000));
+    // The start-up may end before the script's answer is back.
+    ASSERT_TRUE(!started.isEmpty() || started.wait(8000));
     EXPECT_EQ(trusted.forSystem(QStringLiteral("ip-W4.txt")),
               (QList<TrustedCertificate>{
                   {QStringLiteral("127.0.0.1"), secure.httpsPort(), fingerprint}}));
