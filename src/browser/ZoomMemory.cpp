@@ -1,11 +1,11 @@
 #include "browser/ZoomMemory.h"
 
+#include "platform/TextFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -52,13 +52,10 @@ bool ZoomMemory::remember(const QString& system, qreal factor, QString* error) c
         kept.remove(system);
     else
         kept.insert(system, chosen);
-    QDir().mkpath(QFileInfo(m_path).absolutePath()); // a missing folder fails the open below
-    QSaveFile file(m_path);
-    const QByteArray content = QJsonDocument(kept).toJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
+    const FileResult written = TextFile::replace(m_path, QJsonDocument(kept).toJson());
+    if (!written.ok) {
         if (error)
-            *error = QDir::toNativeSeparators(m_path) + QStringLiteral(": ") + file.errorString();
+            *error = written.error;
         return false;
     }
     return true;

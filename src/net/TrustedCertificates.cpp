@@ -1,12 +1,12 @@
 #include "net/TrustedCertificates.h"
 
+#include "platform/TextFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace tolvane {
 namespace {
@@ -49,13 +49,9 @@ QJsonArray toJson(const QList<TrustedCertificate>& certificates) {
 }
 
 QString write(const QString& path, const QJsonObject& systems) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{QStringLiteral("systems"), systems}}).toJson();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return {};
-    return QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
+    return TextFile::replace(
+               path, QJsonDocument(QJsonObject{{QStringLiteral("systems"), systems}}).toJson())
+        .error;
 }
 
 bool samePlace(const TrustedCertificate& certificate, const QString& host, quint16 port) {

@@ -11,7 +11,8 @@ struct FileResult {
     QString error;
 };
 
-// The one-line text files the program keeps in its folder, in the ANSI code page.
+// The files the program keeps: the one-line address files in the ANSI code page, and whole
+// files of its own that are replaced in one step.
 class TextFile final {
 public:
     // True for a regular file only: a folder of that name counts as absent.
