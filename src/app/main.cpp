@@ -9,6 +9,7 @@
 #include "launcher/Tolvane.h"
 #include "platform/ConsoleText.h"
 #include "platform/EndRequest.h"
+#include "platform/FirstPaint.h"
 #include "platform/QtDesktop.h"
 #include "platform/RunningCopy.h"
 #include "platform/Translations.h"
@@ -118,8 +119,8 @@ int main(int argc, char** argv) {
         // maximised), as a later copy's request is: a copy started at the same moment may be
         // handing this one its own request.
         if (!commandLine.openKey.isEmpty())
-            QObject::connect(&launcher, &tolvane::Tolvane::onScreen, &requests,
-                             [&requests, key = commandLine.openKey] { requests.add(key); });
+            tolvane::afterFirstPaint(&launcher,
+                                     [&requests, key = commandLine.openKey] { requests.add(key); });
         launcher.show();
     }
     // The system asking the program to end (a session that ends without asking the windows, a

@@ -1,11 +1,10 @@
 #include "browser/SpareBrowser.h"
 
 #include "browser/BrowserControl.h"
+#include "platform/FirstPaint.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace tolvane {
@@ -21,33 +20,10 @@ Spare& spare() {
     return held;
 }
 
-// Waits for the first paint of a window, then lets the event loop finish that frame before
-// the engine starts, so the window is on screen first.
-class AfterFirstPaint final : public QObject {
-public:
-    AfterFirstPaint(QWidget* window, Desktop& desktop) : QObject(window), m_desktop(desktop) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            Desktop& desktop = m_desktop;
-            QTimer::singleShot(0, watched, [&desktop] { SpareBrowser::prepare(desktop); });
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    Desktop& m_desktop;
-};
-
 } // namespace
 
 void SpareBrowser::prepareAfterFirstPaint(QWidget* firstWindow, Desktop& desktop) {
-    new AfterFirstPaint(firstWindow, desktop);
+    afterFirstPaint(firstWindow, [&desktop] { prepare(desktop); });
 }
 
 void SpareBrowser::prepare(Desktop& desktop) {

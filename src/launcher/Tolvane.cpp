@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 namespace tolvane {
@@ -222,15 +221,6 @@ QStringList Tolvane::systemsInTray() const {
         if (client->isInTray() && !keys.contains(client->systemKey()))
             keys.append(client->systemKey());
     return keys;
-}
-
-bool Tolvane::event(QEvent* event) {
-    if (event->type() == QEvent::Paint && !m_painted) {
-        m_painted = true;
-        // Once this frame is done.
-        QTimer::singleShot(0, this, &Tolvane::onScreen);
-    }
-    return QWidget::event(event);
 }
 
 void Tolvane::contextMenuEvent(QContextMenuEvent* event) {

@@ -45,12 +45,7 @@ public:
     // The systems that have a window in the notification area, each once.
     QStringList systemsInTray() const;
 
-Q_SIGNALS:
-    // The launcher has been painted on the screen for the first time.
-    void onScreen();
-
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -66,7 +61,6 @@ private:
     LauncherLabel* m_L2 = nullptr;
     LauncherLabel* m_Label1 = nullptr;
     QMenu* m_contextMenu = nullptr;
-    bool m_painted = false;
 };
 
 } // namespace tolvane
