@@ -158,10 +158,7 @@ bool Form1::load() {
     if (m_handedToPage) {
         setCentralWidget(WebBrowser1);
     } else {
-        // The browser stays hidden until the probe has spoken.
-        WebBrowser1->hide();
-        m_loadingView = loadingView(this);
-        setCentralWidget(m_loadingView);
+        showLoadingView();
         connect(WebBrowser1, &BrowserControl::withheldPageReplaced, this, &Form1::showBrowser);
     }
     WebBrowser1->setSilent(true);
@@ -284,14 +281,20 @@ void Form1::trustOfferedCertificate() {
     // Late answers of the earlier start-up are dropped; the browser waits behind the loading
     // view again until the probe has spoken.
     ++m_generation;
-    if (!m_loadingView) {
+    if (!m_loadingView)
+        showLoadingView();
+    probeHome();
+}
+
+void Form1::showLoadingView() {
+    // The browser stays, hidden, until the probe has spoken.
+    if (centralWidget() == WebBrowser1) {
         takeCentralWidget();
         WebBrowser1->setParent(this);
-        WebBrowser1->hide();
-        m_loadingView = loadingView(this);
-        setCentralWidget(m_loadingView);
     }
-    probeHome();
+    WebBrowser1->hide();
+    m_loadingView = loadingView(this);
+    setCentralWidget(m_loadingView);
 }
 
 void Form1::showBrowser() {

@@ -100,6 +100,8 @@ private:
     void probeHome();
     // Shows the system, or the fallback page when one is given.
     void navigateHome(const QUrl& fallback);
+    // The loading view in the browser's place, while the start-up asks the server.
+    void showLoadingView();
     void showBrowser();
     void fetchThen(const QString& url, std::function<void(const FetchResult&)> apply);
     // The certificates the user trusted for this window's system.
