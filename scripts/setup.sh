@@ -9,6 +9,8 @@ packages=(
   qt6-translations-l10n
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libboost-dev libssl-dev openssl libgtest-dev python3
+  # an office address in a network namespace of a test's own
+  iproute2 util-linux
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
   # a printed PDF read back as text; a button on the screen found by its Chinese label
   poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
