@@ -258,6 +258,11 @@ void BrowserControl::Navigate(const QUrl& url) {
     load(url);
 }
 
+void BrowserControl::reloadPage() {
+    if (!m_reloadHandler || !m_reloadHandler())
+        reload();
+}
+
 void BrowserControl::allowNotificationsFrom(const QUrl& address) {
     m_page->allowNotificationsFrom(address);
 }

@@ -82,6 +82,9 @@ public:
     ~BrowserControl() override;
 
     void Navigate(const QUrl& url);
+    // The reload keys: the handler's turn first (true when it took the key), else a reload.
+    void reloadPage();
+    void setReloadHandler(std::function<bool()> handler) { m_reloadHandler = std::move(handler); }
     QUrl lastNavigation() const { return m_lastNavigation; }
 
     // Starts loading `url` while the page stays withheld (see BrowserPage::setWithheld), for a
@@ -142,6 +145,7 @@ private:
     BrowserPage* m_page = nullptr;
     bool m_previewing = false; // one print preview at a time
     QUrl m_lastNavigation;
+    std::function<bool()> m_reloadHandler;
     bool m_silent = false;
     bool m_resizable = false;
 };

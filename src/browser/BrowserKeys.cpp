@@ -35,7 +35,7 @@ BrowserKeys* BrowserKeys::install(BrowserControl* browser) {
 
 BrowserKeys::BrowserKeys(BrowserControl* browser)
     : QObject(browser), m_browser(browser), m_findBar(new FindBar(browser)) {
-    const auto reload = [browser] { browser->reload(); };
+    const auto reload = [browser] { browser->reloadPage(); };
     const auto zoomIn = [this] { zoomBy(1); };
     m_bindings = {
         {QKeyCombination(Qt::Key_F5), reload},

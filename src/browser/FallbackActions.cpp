@@ -15,19 +15,43 @@ bool sameFile(const QUrl& a, const QUrl& b) {
 
 } // namespace
 
-FallbackActions::FallbackActions(QWebEnginePage* page, const QString& action)
-    : QObject(page), m_page(page), m_action(action) {
+FallbackActions::FallbackActions(QWebEnginePage* page, const QStringList& actions)
+    : QObject(page), m_page(page), m_actions(actions) {
     connect(page, &QWebEnginePage::navigationRequested, this, &FallbackActions::hear);
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok && m_retry > 0)
+            tellRetry();
+    });
+}
+
+bool FallbackActions::showsFallback() const {
+    return !m_fallbackPage.isEmpty() && sameFile(m_page->url(), m_fallbackPage);
+}
+
+void FallbackActions::showRetry(int retry, int seconds) {
+    const bool changed = retry != m_retry || seconds != m_seconds;
+    m_retry = retry;
+    m_seconds = seconds;
+    if (changed && !m_page->isLoading())
+        tellRetry();
+}
+
+void FallbackActions::tellRetry() {
+    if (!showsFallback())
+        return;
+    m_page->runJavaScript(QStringLiteral("typeof showRetry === 'function' && showRetry(%1, %2)")
+                              .arg(m_retry)
+                              .arg(m_seconds));
 }
 
 void FallbackActions::hear(QWebEngineNavigationRequest& request) {
     if (!request.isMainFrame() ||
         request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation ||
         m_fallbackPage.isEmpty() || !sameFile(m_page->url(), m_fallbackPage) ||
-        !sameFile(request.url(), m_fallbackPage) || request.url().query() != m_action)
+        !sameFile(request.url(), m_fallbackPage) || !m_actions.contains(request.url().query()))
         return;
     request.reject();
-    Q_EMIT requested();
+    Q_EMIT requested(request.url().query());
 }
 
 } // namespace tolvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 
 class QWebEngineNavigationRequest;
@@ -8,29 +9,41 @@ class QWebEnginePage;
 
 namespace tolvane {
 
-// Hears the one request that the program's own fallback page makes of the program: the user
-// clicking "信任此证书并打开", a link from that page to itself with the query `action`. Only
-// a click on a link of the page the program itself showed counts; nothing any other page
-// asks for does, and nothing of the query but the action is used.
+// The program's side of its own fallback page. It hears the requests that page makes of the
+// program: the user clicking "信任此证书并打开" or "立即重试", a link from that page to itself
+// with one of the queries `actions`. Only a click on a link of the page the program itself
+// showed counts; nothing any other page asks for does, and nothing of the query but the action
+// is used. And it tells the page how its retries go.
 class FallbackActions final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(FallbackActions)
 
 public:
-    FallbackActions(QWebEnginePage* page, const QString& action);
+    FallbackActions(QWebEnginePage* page, const QStringList& actions);
 
     // The fallback page (a local file) that the page shows now; an empty address for none.
     void expect(const QUrl& fallbackPage) { m_fallbackPage = fallbackPage; }
+    const QUrl& expected() const { return m_fallbackPage; }
+    // Whether the page shows the expected fallback page (or is loading it).
+    bool showsFallback() const;
+
+    // The page says "正在自动重试（第 retry 次），下次约 seconds 秒后" with its button "立即重试";
+    // a retry of 0 takes that away. Said again whenever the fallback page has loaded anew; the
+    // page never reloads itself for it.
+    void showRetry(int retry, int seconds);
 
 Q_SIGNALS:
-    void requested();
+    void requested(const QString& action);
 
 private:
     void hear(QWebEngineNavigationRequest& request);
+    void tellRetry();
 
     QWebEnginePage* m_page;
-    QString m_action;
+    QStringList m_actions;
     QUrl m_fallbackPage;
+    int m_retry = 0;
+    int m_seconds = 0;
 };
 
 } // namespace tolvane

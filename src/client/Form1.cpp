@@ -5,19 +5,24 @@
 #include "browser/CertificateGate.h"
 #include "browser/CrashRecovery.h"
 #include "browser/FallbackActions.h"
+#include "browser/NotificationOrigins.h"
 #include "browser/PageNotification.h"
 #include "browser/SpareBrowser.h"
 #include "browser/ZoomKeeper.h"
 #include "browser/ZoomMemory.h"
 #include "client/AddressFile.h"
+#include "client/RecoveryRules.h"
+#include "client/SystemRecovery.h"
 #include "client/WindowIcons.h"
 #include "core/VendorEndpoints.h"
 #include "net/TrustedCertificates.h"
 #include "platform/AutostartItem.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/SystemEvents.h"
 #include "platform/TextFile.h"
 #include "platform/TrayIcon.h"
+#include "platform/TrayIconPicture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +34,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QThreadPool>
+#include <QWebEngineLoadingInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -75,6 +81,12 @@ QThreadPool* fetchPool() {
     return pool;
 }
 
+// The icon's tip while the window waits for its system; it fits the tip's 63 bytes as the
+// fixed tip does.
+QString waitingTip() {
+    return QStringLiteral("Kelvra客户端暂时无法连接系统，正在自动重试");
+}
+
 } // namespace
 
 Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
@@ -85,6 +97,17 @@ Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
     resize(1024, 720);
     buildMenus();
     connect(m_tray, &TrayIcon::doubleClicked, this, &Form1::restoreFromTray);
+    // The system comes back by itself: retried on a schedule, and at once when the network comes
+    // back or changes, the computer wakes, or the window is shown.
+    m_recovery = new SystemRecovery([this] { return checkInput(); }, m_fetch, fetchPool(), this);
+    connect(m_recovery, &SystemRecovery::retryFailed, this, &Form1::retryFailed);
+    connect(m_recovery, &SystemRecovery::recovered, this, &Form1::systemBack);
+    connect(m_recovery, &SystemRecovery::needsUser, this, &Form1::retryNeedsUser);
+    connect(m_recovery, &SystemRecovery::waitingChanged, this, &Form1::showWaitingOnIcon);
+    connect(&SystemEvents::instance(), &SystemEvents::networkChanged, m_recovery,
+            &SystemRecovery::retryNow);
+    connect(&SystemEvents::instance(), &SystemEvents::resumed, m_recovery,
+            &SystemRecovery::retryNow);
     connect(m_tray, &TrayIcon::messageClicked, this,
             [this] { openFromNotification(std::exchange(m_trayNotification, nullptr)); });
 }
@@ -172,9 +195,24 @@ bool Form1::load() {
     // The browser accepts the certificates the probe accepts, and the fallback page may ask to
     // trust the one the probe was refused.
     new CertificateGate(WebBrowser1->page(), [this] { return trustedCertificates(); });
-    m_fallbackActions =
-        new FallbackActions(WebBrowser1->page(), QString::fromLatin1(SystemAddress::TrustAction));
-    connect(m_fallbackActions, &FallbackActions::requested, this, &Form1::trustOfferedCertificate);
+    m_fallbackActions = new FallbackActions(
+        WebBrowser1->page(), {QString::fromLatin1(SystemAddress::TrustAction),
+                              QString::fromLatin1(SystemAddress::RetryAction)});
+    connect(m_fallbackActions, &FallbackActions::requested, this, [this](const QString& action) {
+        if (action == QLatin1String(SystemAddress::TrustAction))
+            trustOfferedCertificate();
+        else
+            m_recovery->retryNow();
+    });
+    // While the window waits for its system, the reload keys retry at once instead of loading
+    // the fallback page again, or sending a form once more from an error page.
+    WebBrowser1->setReloadHandler([this] {
+        if (!m_recovery->isWaiting())
+            return false;
+        m_recovery->retryNow();
+        return true;
+    });
+    connect(WebBrowser1->page(), &QWebEnginePage::loadingChanged, this, &Form1::pageLoadChanged);
     m_loaded = true;
 
     setWindowTitle(SystemCatalogue::windowCaption(m_key));
@@ -211,7 +249,8 @@ void Form1::resolveShortCode() {
                           lookup.outcome == FetchResult::Outcome::Proxy
                               ? SystemAddress::fallbackUrl(folder, home, lookup, code)
                               : SystemAddress::fallbackUrl(
-                                    folder, home, SystemAddress::Fallback::LookupFailed, code));
+                                    folder, home, SystemAddress::Fallback::LookupFailed, code),
+                          true);
                       return;
                   }
                   z = *address;
@@ -229,20 +268,24 @@ void Form1::probeHome() {
         WebBrowser1->NavigateWithheld(QUrl(home));
     }
     fetchThen(home, [this](const FetchResult& probe) {
-        if (SystemAddress::judgeProbe(probe) == SystemAddress::Fallback::None) {
+        const SystemAddress::Fallback why = SystemAddress::judgeProbe(probe);
+        if (why == SystemAddress::Fallback::None) {
             navigateHome({});
             return;
         }
-        if (probe.outcome == FetchResult::Outcome::Certificate) {
-            const auto [host, port] = certificatePlace(probe.url);
-            m_offeredCertificate =
-                TrustedCertificate{host, port, probe.certificate.certificate.sha256};
-        }
-        navigateHome(SystemAddress::fallbackUrl(m_desktop.programFolder(), home, probe));
+        navigateHome(probeFallback(probe), RecoveryRules::retries(why));
     });
 }
 
-void Form1::navigateHome(const QUrl& fallback) {
+QUrl Form1::probeFallback(const FetchResult& probe) {
+    if (probe.outcome == FetchResult::Outcome::Certificate) {
+        const auto [host, port] = certificatePlace(probe.url);
+        m_offeredCertificate = TrustedCertificate{host, port, probe.certificate.certificate.sha256};
+    }
+    return SystemAddress::fallbackUrl(m_desktop.programFolder(), home, probe);
+}
+
+void Form1::navigateHome(const QUrl& fallback, bool retries) {
     const bool found = fallback.isEmpty();
     if (found)
         WebBrowser1->allowNotificationsFrom(QUrl(home));
@@ -257,7 +300,81 @@ void Form1::navigateHome(const QUrl& fallback) {
         // The loading view stays until the fallback page has replaced whatever was loading.
         m_fallbackActions->expect(fallback);
         WebBrowser1->replaceWithheld(fallback);
+        if (retries) {
+            m_recovery->waitForSystem();
+            m_fallbackActions->showRetry(m_recovery->nextRetry(), m_recovery->secondsToNextRetry());
+        }
     }
+}
+
+SystemCheck::Input Form1::checkInput() const {
+    SystemCheck::Input input;
+    input.folders = addressFolders();
+    input.addressFile = m_entry->addressFile;
+    input.addressSuffix = m_entry->addressSuffix;
+    input.vendorSite = QString::fromUtf8(VendorSite);
+    input.z = z;
+    input.trusted = trustedCertificates();
+    return input;
+}
+
+void Form1::takeCheck(const SystemCheck::Result& result) {
+    pathZ = result.pathZ;
+    z = result.z;
+    home = result.home;
+}
+
+void Form1::retryFailed(const SystemCheck::Result& result) {
+    takeCheck(result);
+    if (m_fallbackActions->showsFallback()) {
+        // A new reason is a new page; the same one only hears of the next retry.
+        const QUrl fallback = SystemCheck::fallbackUrl(m_desktop.programFolder(), result);
+        if (fallback != m_fallbackActions->expected()) {
+            m_fallbackActions->expect(fallback);
+            WebBrowser1->Navigate(fallback);
+        }
+    }
+    m_fallbackActions->showRetry(m_recovery->nextRetry(), m_recovery->secondsToNextRetry());
+}
+
+void Form1::systemBack(const SystemCheck::Result& result, const QUrl& url) {
+    takeCheck(result);
+    m_fallbackActions->expect({});
+    m_fallbackActions->showRetry(0, 0);
+    WebBrowser1->setSystemEntry(QUrl(home));
+    WebBrowser1->allowNotificationsFrom(QUrl(home));
+    // A plain GET of the address, whatever sent the user there.
+    WebBrowser1->Navigate(url);
+}
+
+void Form1::retryNeedsUser(const SystemCheck::Result& result) {
+    takeCheck(result);
+    m_fallbackActions->showRetry(0, 0);
+    const QUrl fallback = result.failure.outcome == FetchResult::Outcome::Certificate
+                              ? probeFallback(result.failure)
+                              : SystemCheck::fallbackUrl(m_desktop.programFolder(), result);
+    m_fallbackActions->expect(fallback);
+    WebBrowser1->Navigate(fallback);
+}
+
+void Form1::pageLoadChanged(const QWebEngineLoadingInfo& load) {
+    // The start-up decides about a withheld page.
+    if (WebBrowser1->isWithheld() || load.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    // The engine's error page for a load that failed is no page of the system's.
+    if (load.isErrorPage() && load.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    if (load.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+        RecoveryRules::retriesLoadError(load.errorCode()) &&
+        (NotificationOrigins::sameHostAndPort(load.url(), QUrl(home)) ||
+         WebBrowser1->automationObject()->allowsNotificationsFrom(load.url()))) {
+        m_recovery->waitForPage(load.url());
+        return;
+    }
+    // Any other page that loaded, or failed for a reason of its own, ends the waiting; the
+    // fallback page itself is the waiting.
+    if (!m_fallbackActions->showsFallback())
+        m_recovery->stop();
 }
 
 QList<TrustedCertificate> Form1::trustedCertificates() const {
@@ -323,6 +440,7 @@ void Form1::fetchThen(const QString& url, std::function<void(const FetchResult&)
 
 void Form1::teardown() {
     ++m_generation;
+    m_recovery->stop();
     m_loaded = false;
     m_handedToPage = false;
     if (QWidget* shown = takeCentralWidget(); shown && shown != WebBrowser1)
@@ -381,9 +499,28 @@ void Form1::goToTray() {
         showMinimized();
         return;
     }
-    TrayData = {windowIcon(), NotifyIconRecord::fixedTip()};
+    TrayData = trayRecord();
     m_tray->show(TrayData.icon, TrayData.tip, m_trayMenu);
     hide();
+}
+
+NotifyIconRecord Form1::trayRecord() const {
+    const bool waiting = m_recovery->isWaiting();
+    return {TrayIconPicture(windowIcon()).draw({waiting}),
+            waiting ? waitingTip() : NotifyIconRecord::fixedTip()};
+}
+
+void Form1::showWaitingOnIcon() {
+    if (!m_tray->isShown())
+        return;
+    TrayData = trayRecord();
+    m_tray->update(TrayData.icon, TrayData.tip);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Shown or brought back: the user looks at it now.
+    m_recovery->retryNow();
 }
 
 void Form1::restoreFromTray() {

@@ -3,6 +3,7 @@
 #include "client/AddressFile.h"
 #include "client/NotifyIconRecord.h"
 #include "client/SystemAddress.h"
+#include "client/SystemCheck.h"
 #include "core/SystemCatalogue.h"
 #include "net/PageFetch.h"
 
@@ -16,6 +17,7 @@
 
 class QAction;
 class QMenu;
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 
 namespace tolvane {
@@ -24,6 +26,7 @@ class BrowserControl;
 class Desktop;
 class FallbackActions;
 class PageNotification;
+class SystemRecovery;
 class TrayIcon;
 
 // A system client window: shows one system of the catalogue in its browser.
@@ -34,7 +37,9 @@ class TrayIcon;
 // after the window was reloaded or closed is dropped. The browser loads the system's address
 // while the probe runs, hidden and withheld behind a loading view, and is shown once the probe
 // says the system is there; otherwise that load is dropped for the fallback page. Unloading always
-// asks first: Yes unloads the window, No sends it to the notification area.
+// asks first: Yes unloads the window, No sends it to the notification area. A window on the
+// fallback page, or on the engine's error page for a page of its system, comes back by itself
+// once its system is there again (see SystemRecovery), in the notification area too.
 class Form1 final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY(Form1)
@@ -65,6 +70,7 @@ public:
     bool isInTray() const;
     const QString& systemKey() const { return m_key; }
     WindowIcon currentIcon() const { return m_icon; }
+    SystemRecovery* recovery() const { return m_recovery; }
 
     // The menu commands, by item index.
     void fileCommand(int index);
@@ -91,6 +97,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool load();
@@ -98,8 +105,11 @@ private:
     void buildMenus();
     void resolveShortCode();
     void probeHome();
-    // Shows the system, or the fallback page when one is given.
-    void navigateHome(const QUrl& fallback);
+    // Shows the system, or the fallback page when one is given; a fallback for a reason that
+    // passes by itself (`retries`) is left again once the system is back.
+    void navigateHome(const QUrl& fallback, bool retries = false);
+    // The probe's failure: its fallback page, and the certificate the user may trust.
+    QUrl probeFallback(const FetchResult& probe);
     // The loading view in the browser's place, while the start-up asks the server.
     void showLoadingView();
     void showBrowser();
@@ -109,6 +119,19 @@ private:
     // The fallback page's "信任此证书并打开": trusts the certificate the probe was refused,
     // then runs the probe again behind the loading view.
     void trustOfferedCertificate();
+    // What a retry of the start-up's check needs.
+    SystemCheck::Input checkInput() const;
+    // A retry's outcome: the window's address is what the check read and looked up.
+    void takeCheck(const SystemCheck::Result& result);
+    void retryFailed(const SystemCheck::Result& result);
+    void systemBack(const SystemCheck::Result& result, const QUrl& url);
+    // A retry met what waits for the user: the fallback page says so.
+    void retryNeedsUser(const SystemCheck::Result& result);
+    // A top-level load of the page ended.
+    void pageLoadChanged(const QWebEngineLoadingInfo& load);
+    // The icon's picture and tip, greyed and saying so while the window waits for its system.
+    NotifyIconRecord trayRecord() const;
+    void showWaitingOnIcon();
     bool confirmUnload();
     void goToTray();
     QWebEnginePage* openWindowForPage();
@@ -134,6 +157,7 @@ private:
     FallbackActions* m_fallbackActions = nullptr;
     // The certificate the last probe was refused, at its place, which the user may trust.
     std::optional<TrustedCertificate> m_offeredCertificate;
+    SystemRecovery* m_recovery = nullptr;
     TrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QPointer<PageNotification> m_trayNotification; // the last one shown next to the icon

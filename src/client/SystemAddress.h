@@ -55,6 +55,8 @@ QUrl fallbackUrl(const QString& programFolder, const QString& home, const FetchR
 
 // The action of the fallback page's "信任此证书并打开": the page itself with this query.
 inline constexpr char TrustAction[] = "act=trust";
+// The action of the fallback page's "立即重试".
+inline constexpr char RetryAction[] = "act=retry";
 
 } // namespace SystemAddress
 } // namespace tolvane

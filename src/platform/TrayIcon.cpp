@@ -36,6 +36,21 @@ void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
     shownIcons().insert(this);
 }
 
+void TrayIcon::update(const QIcon& icon, const QString& tip) {
+    if (!m_shown)
+        return;
+    m_icon->setIcon(icon);
+    m_icon->setToolTip(tip);
+}
+
+QIcon TrayIcon::icon() const {
+    return m_shown ? m_icon->icon() : QIcon();
+}
+
+QString TrayIcon::tip() const {
+    return m_shown ? m_icon->toolTip() : QString();
+}
+
 void TrayIcon::remove() {
     if (!m_shown)
         return;

@@ -21,7 +21,11 @@ public:
 
     // Shows the icon; a second call while it is shown changes nothing.
     void show(const QIcon& icon, const QString& tip, QMenu* contextMenu);
+    // A new picture and tip for the icon that is shown; nothing without an icon.
+    void update(const QIcon& icon, const QString& tip);
     void remove();
+    QIcon icon() const;
+    QString tip() const;
     bool isShown() const { return m_shown; }
     // A message next to the icon, title and body as plain text; nothing without an icon.
     void showMessage(const QString& title, const QString& body);

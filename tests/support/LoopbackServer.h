@@ -57,7 +57,8 @@ public:
     void setLookup(const QString& code, const QByteArray& answer);
 
     // Targets of the program's own fetches in arrival order, as sent ("/W4/",
-    // "/union/lip.asp?z=abc"); what a browser asks for is left out.
+    // "/union/lip.asp?z=abc"); what a browser asks for is left out. A form sent with POST is
+    // logged as "POST /path" and answered as a GET of the path.
     QStringList requests() const;
     // What the browser asked for, in arrival order; the program's own fetches are left out.
     QStringList browserRequests() const;

@@ -91,12 +91,20 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        self.log_and_answer("")
+
+    def do_POST(self):
+        # A form sent: logged as "POST /path", then answered as a GET of the path.
+        self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        self.log_and_answer("POST ")
+
+    def log_and_answer(self, method):
         target = self.requestline.split(" ")[1] if " " in self.requestline else self.path
         with Handler.log_lock, open(Handler.log_path, "a", encoding="utf-8") as log:
             agent = (self.headers.get("User-Agent") or "").replace("\t", " ")
             language = (self.headers.get("Accept-Language") or "").replace("\t", " ")
             cookie = (self.headers.get("Cookie") or "").replace("\t", " ")
-            log.write("\t".join([target, agent, language, cookie]) + "\n")
+            log.write("\t".join([method + target, agent, language, cookie]) + "\n")
         self.close_connection = True
         try:
             self.answer(target)

@@ -1,9 +1,10 @@
 // The Windows layer on a Windows system (Wine in CI): the census against real processes,
-// the ANSI code page, the choice of the program folder, the user's Run key and the certificate
-// store's word on a server's certificates. Plain C++, so that the cross compiler needs no test
-// library: each failed check is printed and the exit status counts them.
+// the ANSI code page, the choice of the program folder, the user's Run key, the certificate
+// store's word on a server's certificates and the power broadcasts. Plain C++, so that the cross
+// compiler needs no test library: each failed check is printed and the exit status counts them.
 #include "platform/win/Census.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/PowerEvents.h"
 #include "platform/win/ProgramFolders.h"
 #include "platform/win/RunKey.h"
 #include "platform/win/ServerCertificates.h"
@@ -387,6 +388,28 @@ void serverCertificates() {
     CHECK(!vouched({selfSigned}, roots));
 }
 
+// Only the resume broadcasts count as a wake from sleep.
+void powerEvents() {
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        bool resume;
+    } cases[] = {
+        {WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, true},
+        {WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, true},
+        {WM_POWERBROADCAST, PBT_APMSUSPEND, false},
+        {WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, false},
+        {WM_PAINT, PBT_APMRESUMEAUTOMATIC, false},
+    };
+    for (const auto& c : cases) {
+        MSG message{};
+        message.message = c.message;
+        message.wParam = c.wParam;
+        CHECK_FOR(isResumeMessage(&message) == c.resume, std::to_wstring(c.wParam));
+    }
+    CHECK(!isResumeMessage(nullptr));
+}
+
 void removeTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -423,6 +446,7 @@ int main(int argc, char** argv) {
     programFolders(scratch);
     runKey();
     serverCertificates();
+    powerEvents();
     removeTree(scratch);
     std::printf("%s: %d failed check(s)\n", failures ? "FAILED" : "passed", failures);
     return failures ? 1 : 0;
