@@ -2,12 +2,15 @@
 
 #include "browser/BrowserControl.h"
 #include "browser/FindBar.h"
+#include "browser/MenuKeys.h"
 #include "browser/RunSoon.h"
 #include "browser/ZoomMemory.h"
 
 #include <QChildEvent>
 #include <QKeyCombination>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -106,10 +109,20 @@ bool BrowserKeys::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool BrowserKeys::keyPressed(const QKeyEvent& key) {
+    const QKeyCombination pressed = spelled(key);
+    // The menu keys work behind the loading view too. A page's own access key never gets here:
+    // the page took its key first.
+    auto* bar = m_window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (QMenu* menu = MenuKeys::menuFor(bar, pressed)) {
+        runSoon(this, [bar = QPointer<QMenuBar>(bar), menu = QPointer<QMenu>(menu)] {
+            if (bar && menu)
+                MenuKeys::open(bar, menu);
+        });
+        return true;
+    }
     // A browser that is not shown (still behind the loading view, or on its way out) has no keys.
     if (!m_browser->isVisible())
         return false;
-    const QKeyCombination pressed = spelled(key);
     const auto binding = std::find_if(m_bindings.cbegin(), m_bindings.cend(),
                                       [&](const auto& bound) { return bound.first == pressed; });
     if (binding == m_bindings.cend())

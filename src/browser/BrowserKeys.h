@@ -21,11 +21,12 @@ class FindBar;
 //   Ctrl+F              find bar               F3, Shift+F3          next, previous match
 //   Ctrl+P              print preview          Ctrl+plus/=, Ctrl+minus, Ctrl+0, Ctrl+wheel   zoom
 //   Esc                 stops a load, or closes the find bar
+//   Alt+letter          opens the window's menu whose title names the letter, "文件(F)"
 // They work wherever the focus is in the window. The page hears a key first: a key that it keeps
-// for itself (it prevents the key's default) does nothing here, and what the user types into a
-// page's field stays there. Esc alone is taken before the page, and only while a load is under
-// way or the find bar is open: web applications use Esc themselves. Backspace does not go back:
-// a stray press would lose what the user typed into a form.
+// for itself (it prevents the key's default, or it is one of its access keys) does nothing here,
+// and what the user types into a page's field stays there. Esc alone is taken before the page, and
+// only while a load is under way or the find bar is open: web applications use Esc themselves.
+// Backspace does not go back: a stray press would lose what the user typed into a form.
 class BrowserKeys final : public QObject {
     Q_OBJECT
 
