@@ -9,6 +9,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QMenuBar;
 class QWheelEvent;
 
 namespace tolvane {
@@ -46,6 +47,9 @@ private:
     void watchPageWidget(QObject* child);
     // A key that reached the window: one the page left alone, or one pressed outside the page.
     bool keyPressed(const QKeyEvent& key);
+    // A menu key pressed in the page: the page keeps it when it has that access key.
+    bool menuKeyBeforePage(const QKeyEvent& key, QWidget* pageWidget);
+    QMenuBar* menuBar() const;
     // Esc before the page: only while a load is under way or the find bar is open.
     bool takesEscape() const;
     void escape();
@@ -56,7 +60,8 @@ private:
     FindBar* m_findBar;
     QPointer<QWidget> m_window;
     std::vector<std::pair<QKeyCombination, std::function<void()>>> m_bindings;
-    int m_wheelAngle = 0; // of a wheel that has not yet turned a whole step
+    int m_wheelAngle = 0;     // of a wheel that has not yet turned a whole step
+    bool m_replaying = false; // a menu key goes on to the page that has it as an access key
 };
 
 } // namespace tolvane

@@ -369,6 +369,9 @@ TEST_F(BrowserKeys, AltAndTheLetterOpenTheMenuUnlessThePageHasThatAccessKey) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 8000));
             EXPECT_TRUE(fileOpened.isEmpty());
         }
+        // A menu key is no text: nothing was typed into the field.
+        EXPECT_EQ(evaluate(browser, QStringLiteral("document.getElementById('field').value")),
+                  QString());
     }
 }
 
