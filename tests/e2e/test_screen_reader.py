@@ -3,8 +3,14 @@ the launcher reads as a screen reader reads it: product buttons and links with C
 descriptions, and a picture; the W4 button's "press" action opens the W4 window. The keyboard
 alone (Tab to W4, Enter) opens it too."""
 
+import importlib.util
 import os
 import sys
+
+# The bindings to the accessibility bus come with the system's Python (python3-pyatspi).
+SYSTEM_PYTHON = "/usr/bin/python3"
+if importlib.util.find_spec("pyatspi") is None and sys.executable != SYSTEM_PYTHON:
+    os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
 
 from e2e_desktop import (LAUNCHER, W4_ADDRESS, W4_CLIENT, Failure, run, start_with_w4_system,
                          wait_for)
