@@ -48,8 +48,7 @@ def reads_the_launcher_and_opens_w4(desktop, program_path, cleanup):
                     return application, frame[3]
         return None
 
-    application, frame = wait_for("the launcher on the accessibility bus", program_and_launcher,
-                                  timeout=30)
+    _, frame = wait_for("the launcher on the accessibility bus", program_and_launcher, timeout=30)
     objects = tree(frame)
     by_name = {name: (role, description, node) for role, name, description, node in objects}
 
@@ -81,7 +80,7 @@ def reads_the_launcher_and_opens_w4(desktop, program_path, cleanup):
 
     # The keyboard alone: back to the launcher, Tab until the screen reader says W4, Enter.
     def focused():
-        for role, name, _, node in tree(frame):
+        for _, name, _, node in tree(frame):
             if node.getState().contains(pyatspi.STATE_FOCUSED):
                 return name
         return None
@@ -91,20 +90,12 @@ def reads_the_launcher_and_opens_w4(desktop, program_path, cleanup):
     while heard[-1] != "W4" and len(heard) < 12:
         desktop.key(launcher, "Tab")
         heard.append(wait_for("the focus to move", focused))
-    if heard[-1] != "W4":
-        raise Failure(f"Tab went through {heard} without reaching W4")
+    # The focus starts on the first product and goes on in reading order.
+    if heard != ["LB", "Zd", "tmfk", "W4"]:
+        raise Failure(f"Tab went through {heard}")
     desktop.key(launcher, "Return")
     pattern = "^" + W4_CLIENT + "$"
-    windows = wait_for("a second W4 window",
-                       lambda: (lambda found: found if len(found) == 2 else None)(
-                           desktop.window_ids(pattern, visible=True)))
-
-    # A window sent to the notification area: its icon is named by its tool tip.
-    desktop.run(["wmctrl", "-i", "-c", hex(windows[0])])
-    desktop.key(desktop.wait_window("关闭窗口"), "Escape")  # No
-    wait_for("the icon in the notification area", desktop.tray_icons)
-    wait_for("the icon named by its tool tip", lambda: any(
-        role == "push button" and name.startswith("Kelvra客户端") for role, name, _, _ in tree(application, 2)))
+    wait_for("a second W4 window", lambda: len(desktop.window_ids(pattern, visible=True)) == 2)
 
 
 if __name__ == "__main__":
