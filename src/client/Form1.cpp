@@ -58,8 +58,7 @@ QString serverPrompt(quint16 port) {
 
 // What a window shows while its start-up asks the server.
 QWidget* loadingView(QWidget* parent) {
-    auto* view = new QLabel(QStringLiteral("正在连接服务器…"), parent);
-    announceWhenShown(view, view->text(), QString());
+    auto* view = new AlertLabel(QStringLiteral("正在连接服务器…"), parent);
     view->setAlignment(Qt::AlignCenter);
     view->setStyleSheet(QStringLiteral("QLabel{background:#f6f8fa;color:#8a97a6;"
                                        "font-family:sans-serif;font-size:15px}"));

@@ -52,4 +52,8 @@ void announceWhenShown(QWidget* widget, const QString& text, const QString& deta
     new ShowAlert(widget);
 }
 
+AlertLabel::AlertLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    announceWhenShown(this, text, QString());
+}
+
 } // namespace tolvane

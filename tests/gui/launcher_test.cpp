@@ -7,6 +7,7 @@
 #include "launcher/ProductPaths.h"
 #include "launcher/Tolvane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
@@ -433,4 +434,52 @@ TEST_F(Launcher, TheFocusRingShowsOnTheArtworkAt1xAnd2x) {
             }
         }
     }
+}
+
+TEST_F(Launcher, AssistiveTechnologyReadsButtonsLinksAndThePicture) {
+    Tolvane launcher(desktop);
+    const QString catalogue = QString::fromUtf8(VendorCatalogueSite) + QLatin1Char('/');
+    const auto picture = [&]() -> QWidget* {
+        for (auto* label : launcher.findChildren<QLabel*>())
+            if (!label->pixmap().isNull())
+                return label;
+        return nullptr;
+    };
+    const struct {
+        QWidget* widget;
+        QAccessible::Role role;
+        QString name;
+        QString description;
+    } rows[] = {
+        {launcher.L(4), QAccessible::Button, "W4", "打开“商务通”系统的窗口"},
+        {launcher.L(1), QAccessible::Button, "LB", "打开“办公自动化”系统的窗口"},
+        {launcher.L(5), QAccessible::Button, "Domus", "启动本机安装的物业管理软件"},
+        {launcher.L(6), QAccessible::Button, "Qv", "启动本机安装的进销存软件"},
+        {launcher.L1(), QAccessible::Link, "更多通用软件>>>", "打开软件目录 " + catalogue},
+        {launcher.L(0), QAccessible::Link, "更多管理软件>>>", "打开一个系统客户端窗口"},
+        {launcher.L2(), QAccessible::StaticText, "点击圆形按钮正式使用", ""},
+        {picture(), QAccessible::Graphic, "Kelvra软件产品图",
+         "Kelvra标志和七个圆形产品按钮，按钮上是各产品的名称"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        ASSERT_NE(row.widget, nullptr);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row.widget);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), row.role);
+        EXPECT_EQ(read->text(QAccessible::Name), row.name);
+        EXPECT_EQ(read->text(QAccessible::Description), row.description);
+        const bool acts = row.role == QAccessible::Button || row.role == QAccessible::Link;
+        QAccessibleActionInterface* actions = read->actionInterface();
+        EXPECT_EQ(actions &&
+                      actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                  acts);
+    }
+    // "Press" does what a click does.
+    QAccessible::queryAccessibleInterface(launcher.L(4))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(launcher.P.key(), QStringLiteral("W4"));
+    EXPECT_EQ(clientWindows().size(), 1);
+    EXPECT_EQ(launcher.L(4)->foreColor(), QColor(255, 0, 0));
 }
