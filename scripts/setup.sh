@@ -14,6 +14,8 @@ packages=(
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
   # a printed PDF read back as text; a button on the screen found by its Chinese label
   poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
+  # the accessibility bus, read as a screen reader reads it
+  at-spi2-core python3-pyatspi
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
   # the Windows layer: cross compiled, and tested under Wine with a Chinese locale
   g++-mingw-w64-x86-64-posix wine64 locales

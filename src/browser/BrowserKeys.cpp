@@ -2,15 +2,23 @@
 
 #include "browser/BrowserControl.h"
 #include "browser/FindBar.h"
+#include "browser/MenuKeys.h"
 #include "browser/RunSoon.h"
 #include "browser/ZoomMemory.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QKeyCombination>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWheelEvent>
 
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
 #include <algorithm>
+#include <memory>
 
 namespace tolvane {
 namespace {
@@ -22,6 +30,25 @@ QKeyCombination spelled(const QKeyEvent& key) {
     if (key.key() == Qt::Key_Plus)
         modifiers &= ~Qt::ShiftModifier;
     return QKeyCombination(modifiers, static_cast<Qt::Key>(key.key()));
+}
+
+// Whether the page, or a frame in it that it may look into, has an element with the access key
+// `letter`.
+QString accessKeyQuery(QChar letter) {
+    return QStringLiteral(
+               "(function (key) {"
+               "  function has(doc) {"
+               "    for (const e of doc.querySelectorAll('[accesskey]'))"
+               "      if (e.accessKey.toLowerCase().split(/\\s+/).includes(key)) return true;"
+               "    for (const f of doc.querySelectorAll('iframe, frame')) {"
+               "      try { if (f.contentDocument && has(f.contentDocument)) return true; }"
+               "      catch (e) {}"
+               "    }"
+               "    return false;"
+               "  }"
+               "  return has(document);"
+               "})('%1')")
+        .arg(letter.toLower());
 }
 
 constexpr qreal ZoomStep = 0.1;
@@ -97,7 +124,8 @@ bool BrowserKeys::eventFilter(QObject* watched, QEvent* event) {
             escape();
             return true;
         }
-        return false;
+        return watched == m_browser->focusProxy() && !m_replaying &&
+               menuKeyBeforePage(*static_cast<QKeyEvent*>(event), static_cast<QWidget*>(watched));
     case QEvent::Wheel:
         return wheelTurned(*static_cast<QWheelEvent*>(event));
     default:
@@ -105,11 +133,54 @@ bool BrowserKeys::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+QMenuBar* BrowserKeys::menuBar() const {
+    return m_window ? m_window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)
+                    : nullptr;
+}
+
+bool BrowserKeys::menuKeyBeforePage(const QKeyEvent& key, QWidget* pageWidget) {
+    QMenuBar* bar = menuBar();
+    QMenu* menu = MenuKeys::menuFor(bar, spelled(key));
+    if (!menu)
+        return false;
+    // The engine would type the letter into a field of the page before it hands the key back,
+    // so the page is asked first: the key goes on to it only when one of its elements has that
+    // access key, and opens the menu otherwise.
+    std::shared_ptr<QKeyEvent> replay(key.clone());
+    m_browser->page()->runJavaScript(
+        accessKeyQuery(MenuKeys::letterOf(menu->title())), QWebEngineScript::ApplicationWorld,
+        [this, self = QPointer<BrowserKeys>(this), replay, bar = QPointer<QMenuBar>(bar),
+         menu = QPointer<QMenu>(menu),
+         pageWidget = QPointer<QWidget>(pageWidget)](const QVariant& pageHasKey) {
+            if (!self)
+                return;
+            if (pageHasKey.toBool()) {
+                if (pageWidget) {
+                    m_replaying = true;
+                    QCoreApplication::sendEvent(pageWidget, replay.get());
+                    m_replaying = false;
+                }
+            } else if (bar && menu) {
+                MenuKeys::open(bar, menu);
+            }
+        });
+    return true;
+}
+
 bool BrowserKeys::keyPressed(const QKeyEvent& key) {
+    const QKeyCombination pressed = spelled(key);
+    // The menu keys from outside the page, behind the loading view too.
+    QMenuBar* bar = menuBar();
+    if (QMenu* menu = MenuKeys::menuFor(bar, pressed)) {
+        runSoon(this, [bar = QPointer<QMenuBar>(bar), menu = QPointer<QMenu>(menu)] {
+            if (bar && menu)
+                MenuKeys::open(bar, menu);
+        });
+        return true;
+    }
     // A browser that is not shown (still behind the loading view, or on its way out) has no keys.
     if (!m_browser->isVisible())
         return false;
-    const QKeyCombination pressed = spelled(key);
     const auto binding = std::find_if(m_bindings.cbegin(), m_bindings.cend(),
                                       [&](const auto& bound) { return bound.first == pressed; });
     if (binding == m_bindings.cend())

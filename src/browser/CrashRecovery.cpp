@@ -1,6 +1,7 @@
 #include "browser/CrashRecovery.h"
 
 #include "browser/BrowserControl.h"
+#include "platform/Announcement.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +34,7 @@ QPushButton* fillNotice(QWidget* notice) {
     column->addWidget(text); // the whole width, so that a wrapped line gets its height
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch();
+    announceWhenShown(notice, heading->text(), text->text());
     notice->hide();
     return button;
 }

@@ -16,6 +16,7 @@
 #include "client/WindowIcons.h"
 #include "core/VendorEndpoints.h"
 #include "net/TrustedCertificates.h"
+#include "platform/Announcement.h"
 #include "platform/AutostartItem.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopNotifier.h"
@@ -63,7 +64,7 @@ QString serverPrompt(quint16 port) {
 
 // What a window shows while its start-up asks the server.
 QWidget* loadingView(QWidget* parent) {
-    auto* view = new QLabel(QStringLiteral("正在连接服务器…"), parent);
+    auto* view = new AlertLabel(QStringLiteral("正在连接服务器…"), parent);
     view->setAlignment(Qt::AlignCenter);
     view->setStyleSheet(QStringLiteral("QLabel{background:#f6f8fa;color:#8a97a6;"
                                        "font-family:sans-serif;font-size:15px}"));

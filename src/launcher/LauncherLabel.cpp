@@ -1,13 +1,77 @@
 #include "launcher/LauncherLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace tolvane {
+namespace {
 
-LauncherLabel::LauncherLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+QAccessible::Role accessibleRole(LauncherLabel::Role role) {
+    switch (role) {
+    case LauncherLabel::Role::Button:
+        return QAccessible::Button;
+    case LauncherLabel::Role::Link:
+        return QAccessible::Link;
+    case LauncherLabel::Role::Text:
+        break;
+    }
+    return QAccessible::StaticText;
+}
+
+// A launcher label as assistive technology sees it: its role, its caption as its name unless it
+// has a name of its own, and for a button or a link the action "press", which clicks it.
+class LabelAccessible final : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(LauncherLabel* label)
+        : QAccessibleWidget(label, accessibleRole(label->role())) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && label()->accessibleName().isEmpty())
+            return label()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (acts())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        if (acts() && name == pressAction())
+            label()->activate();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    LauncherLabel* label() const { return static_cast<LauncherLabel*>(widget()); }
+    bool acts() const { return label()->role() != LauncherLabel::Role::Text; }
+};
+
+QAccessibleInterface* labelAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(LauncherLabel::staticMetaObject.className()))
+        if (auto* label = qobject_cast<LauncherLabel*>(object))
+            return new LabelAccessible(label);
+    return nullptr;
+}
+
+} // namespace
+
+LauncherLabel::LauncherLabel(const QString& caption, Role role, QWidget* parent)
+    : QLabel(caption, parent), m_role(role) {
+    static const bool accessibleLabels = [] {
+        QAccessible::installFactory(&labelAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleLabels);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab only: a click leaves the focus where it was, so the mouse sees no focus ring.
+    setFocusPolicy(role == Role::Text ? Qt::NoFocus : Qt::TabFocus);
     setTextFormat(Qt::PlainText);
 }
 
@@ -21,6 +85,11 @@ QColor LauncherLabel::foreColor() const {
     return palette().color(QPalette::WindowText);
 }
 
+void LauncherLabel::activate() {
+    Q_EMIT pressed();
+    Q_EMIT clicked();
+}
+
 void LauncherLabel::mousePressEvent(QMouseEvent* event) {
     event->accept();
     Q_EMIT pressed();
@@ -30,6 +99,20 @@ void LauncherLabel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (rect().contains(event->position().toPoint()))
         Q_EMIT clicked();
+}
+
+void LauncherLabel::keyPressEvent(QKeyEvent* event) {
+    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                           event->key() == Qt::Key_Space;
+    if (m_role == Role::Text || !activates ||
+        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A key held down opens one window, not one for each repeat.
+    if (!event->isAutoRepeat())
+        activate();
 }
 
 } // namespace tolvane

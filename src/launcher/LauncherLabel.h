@@ -4,16 +4,27 @@
 
 namespace tolvane {
 
-// A text label over the launcher's picture: transparent, never focused, reporting a press of
-// any mouse button and a click (press and release over the label).
+// A text label over the launcher's picture, transparent, reporting a press of any mouse button
+// and a click (press and release over the label).
+//
+// A label that does something is a button or a link to assistive technology, named by its
+// caption (or its accessible name) and described by its accessible description. It takes the
+// keyboard focus from Tab, never from the mouse, and Enter or Space on it does what a click
+// does: a press, then a click. Arrow keys and Esc are left to the window.
 class LauncherLabel final : public QLabel {
     Q_OBJECT
 
 public:
-    LauncherLabel(const QString& caption, QWidget* parent);
+    enum class Role { Text, Button, Link };
 
+    LauncherLabel(const QString& caption, Role role, QWidget* parent);
+
+    Role role() const { return m_role; }
     void setForeColor(const QColor& color);
     QColor foreColor() const;
+
+    // What a click does: a press, then a click.
+    void activate();
 
 Q_SIGNALS:
     void pressed();
@@ -22,6 +33,10 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    const Role m_role;
 };
 
 } // namespace tolvane

@@ -2,8 +2,10 @@
 
 #include "client/Form1.h"
 #include "core/VendorEndpoints.h"
+#include "launcher/FocusRing.h"
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"
+#include "launcher/ReadingOrder.h"
 #include "platform/AutostartItem.h"
 #include "platform/Desktop.h"
 
@@ -12,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
@@ -41,6 +44,8 @@ QFont calibriBold() {
     return font;
 }
 
+using Role = LauncherLabel::Role;
+
 struct LabelLayout {
     int index; // member of L, or -1 for a single label
     const char* caption;
@@ -48,7 +53,13 @@ struct LabelLayout {
     QColor color;
     QFont font;
     bool centred;
+    Role role;
+    QString description; // what it does, for assistive technology
 };
+
+QString opensSystem(const QString& key) {
+    return QStringLiteral("打开“%1”系统的窗口").arg(SystemCatalogue::lookup(key).name);
+}
 
 void installFontSubstitutes() {
     QFont::insertSubstitutions(QStringLiteral("宋体"),
@@ -103,30 +114,53 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
     picture->setPixmap(background);
     picture->setGeometry(QRect(QPoint(0, 0), background.deviceIndependentSize().toSize()));
 
+    picture->setAccessibleName(QStringLiteral("Kelvra软件产品图"));
+    picture->setAccessibleDescription(
+        QStringLiteral("Kelvra标志和七个圆形产品按钮，按钮上是各产品的名称"));
+
     const QString notice = QStringLiteral("© Kelvra软件 版权所有，未经许可不得复制或传播");
+    const QString catalogue = QString::fromUtf8(VendorCatalogueSite) + QLatin1Char('/');
+    const QString notOffered = QStringLiteral("暂未提供，点击不会打开任何内容");
     // Bottom of the stack first: a later label lies over an earlier one.
     const LabelLayout layout[] = {
-        {1, "LB", 6600, 960, 1575, 1335, bgr(0x00808000), calibriBold(), true},
-        {-1, "更多通用软件>>>", 9840, 240, 1935, 255, WindowText, songti(10.5, true), false},
-        {2, "tmfk", 5160, 3000, 1695, 1575, bgr(0x000040C0), calibriBold(), true},
-        {3, "tmfks", 6480, 4720, 1695, 1575, bgr(0x00008080), calibriBold(), true},
-        {11, "Zd", 8040, 1920, 1335, 1215, bgr(0x00808000), calibriBold(), true},
-        {-2, "", 840, 640, 4335, 375, InactiveBorder, QFont(), false},
-        {5, "Domus", 8880, 4500, 1695, 1575, bgr(0x000040C0), calibriBold(), true},
-        {4, "W4", 3120, 5280, 1695, 1575, bgr(0x000040C0), calibriBold(), true},
-        {6, "Qv", 4920, 6120, 735, 975, bgr(0x000040C0), calibriBold(), true},
-        {0, "更多管理软件>>>", 9840, 720, 1935, 255, WindowText, songti(10.5, true), false},
-        {7, "管理软件试用>>>", 9840, 1200, 1935, 255, WindowText, songti(10.5, true), false},
+        {1, "LB", 6600, 960, 1575, 1335, bgr(0x00808000), calibriBold(), true, Role::Button,
+         opensSystem(QStringLiteral("LB"))},
+        {-1, "更多通用软件>>>", 9840, 240, 1935, 255, WindowText, songti(10.5, true), false,
+         Role::Link, QStringLiteral("打开软件目录 ") + catalogue},
+        {2, "tmfk", 5160, 3000, 1695, 1575, bgr(0x000040C0), calibriBold(), true, Role::Button,
+         opensSystem(QStringLiteral("tmfk"))},
+        {3, "tmfks", 6480, 4720, 1695, 1575, bgr(0x00008080), calibriBold(), true, Role::Button,
+         opensSystem(QStringLiteral("tmfks"))},
+        {11, "Zd", 8040, 1920, 1335, 1215, bgr(0x00808000), calibriBold(), true, Role::Button,
+         QStringLiteral("人力资源系统，") + notOffered},
+        {-2, "", 840, 640, 4335, 375, InactiveBorder, QFont(), false, Role::Text, QString()},
+        {5, "Domus", 8880, 4500, 1695, 1575, bgr(0x000040C0), calibriBold(), true, Role::Button,
+         QStringLiteral("启动本机安装的物业管理软件")},
+        {4, "W4", 3120, 5280, 1695, 1575, bgr(0x000040C0), calibriBold(), true, Role::Button,
+         opensSystem(QStringLiteral("W4"))},
+        {6, "Qv", 4920, 6120, 735, 975, bgr(0x000040C0), calibriBold(), true, Role::Button,
+         QStringLiteral("启动本机安装的进销存软件")},
+        {0, "更多管理软件>>>", 9840, 720, 1935, 255, WindowText, songti(10.5, true), false,
+         Role::Link, QStringLiteral("打开一个系统客户端窗口")},
+        {7, "管理软件试用>>>", 9840, 1200, 1935, 255, WindowText, songti(10.5, true), false,
+         Role::Link, notOffered},
         {-3, "点击圆形按钮正式使用", 9840, 1920, 1935, 255, bgr(0x000040C0), songti(9, false),
-         false},
+         false, Role::Text, QString()},
     };
     // The hot spot, the tip of the index finger, counts in the picture's own pixels.
     const QPixmap handPicture =
         screenPicture(QStringLiteral(":/assets/hand-32.png"), devicePixelRatioF());
     const QCursor hand(handPicture, qRound(10 * handPicture.devicePixelRatio()), 0);
+    m_focusRing = new FocusRing(this);
+    QList<LauncherLabel*> focusable;
     for (const LabelLayout& item : layout) {
         const QString caption = item.index == -2 ? notice : QString::fromUtf8(item.caption);
-        auto* label = new LauncherLabel(caption, this);
+        auto* label = new LauncherLabel(caption, item.role, this);
+        label->setAccessibleDescription(item.description);
+        if (label->focusPolicy() != Qt::NoFocus) {
+            focusable.append(label);
+            m_focusRing->watch(label);
+        }
         label->setGeometry(item.left / TwipsPerPixel, item.top / TwipsPerPixel,
                            item.width / TwipsPerPixel, item.height / TwipsPerPixel);
         label->setFont(item.font);
@@ -153,6 +187,54 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
     }
     m_contextMenu = new QMenu(this);
     addAutostartItem(m_contextMenu, m_desktop, this);
+    orderForKeyboard(focusable);
+}
+
+void Tolvane::orderForKeyboard(const QList<LauncherLabel*>& labels) {
+    QList<QRect> places;
+    for (LauncherLabel* label : labels)
+        places.append(label->geometry());
+    for (int index : ReadingOrder::of(places))
+        m_readingOrder.append(labels[index]);
+    for (qsizetype i = 1; i < m_readingOrder.size(); ++i)
+        setTabOrder(m_readingOrder[i - 1], m_readingOrder[i]);
+    m_focusRing->raise();
+    // The focus starts on the first product; its ring shows once the keyboard is used.
+    const auto firstProduct =
+        std::find_if(m_readingOrder.cbegin(), m_readingOrder.cend(),
+                     [](LauncherLabel* label) { return label->role() == Role::Button; });
+    if (firstProduct != m_readingOrder.cend())
+        (*firstProduct)->setFocus(Qt::OtherFocusReason);
+}
+
+void Tolvane::keyPressEvent(QKeyEvent* event) {
+    auto* focused = qobject_cast<LauncherLabel*>(focusWidget());
+    const int at = focused ? static_cast<int>(m_readingOrder.indexOf(focused)) : -1;
+    const int key = event->key();
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (arrow && at >= 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QList<QRect> places;
+        for (const LauncherLabel* label : std::as_const(m_readingOrder))
+            places.append(label->geometry());
+        const int next = ReadingOrder::neighbour(places, at, key);
+        if (next >= 0)
+            m_readingOrder[next]->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        showContextMenu(focused);
+        event->accept();
+        return;
+    }
+    // Esc and every other key do nothing here.
+    QWidget::keyPressEvent(event);
+}
+
+void Tolvane::showContextMenu(QWidget* at) {
+    const QPoint place = at ? at->mapToGlobal(at->rect().center()) : mapToGlobal(rect().center());
+    m_contextMenu->popup(place);
 }
 
 void Tolvane::highlight(int index) {
@@ -224,7 +306,11 @@ QStringList Tolvane::systemsInTray() const {
 }
 
 void Tolvane::contextMenuEvent(QContextMenuEvent* event) {
-    m_contextMenu->popup(event->globalPos());
+    // From the menu key: under the label with the focus.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        showContextMenu(focusWidget());
+    else
+        m_contextMenu->popup(event->globalPos());
 }
 
 void Tolvane::startBrowserShell() {

@@ -2,20 +2,28 @@
 
 #include "core/SystemChoice.h"
 
+#include <QList>
 #include <QMap>
 #include <QWidget>
 
 class QMenu;
+class QKeyEvent;
 
 namespace tolvane {
 
 class Desktop;
+class FocusRing;
 class Form1;
 class LauncherLabel;
 
 // The launcher: product labels over a picture of product buttons. Pressing a label marks it
 // red; clicking one opens a client window, starts a desktop product or the browser shell.
 // Closing it asks first and then ends the whole program.
+//
+// By keyboard: Tab and Shift+Tab go through the labels that do something in reading order, the
+// arrow keys to the nearest such label that way, Enter and Space click the label with the focus,
+// and Shift+F10 or the menu key open the context menu. A ring drawn around the label shows where
+// the focus is once the keyboard is used.
 class Tolvane final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY(Tolvane)
@@ -31,6 +39,9 @@ public:
     LauncherLabel* L1() const { return m_L1; }
     LauncherLabel* L2() const { return m_L2; }
     LauncherLabel* Label1() const { return m_Label1; }
+    // The labels the keyboard reaches, in the order Tab goes through them.
+    const QList<LauncherLabel*>& readingOrder() const { return m_readingOrder; }
+    const FocusRing* focusRing() const { return m_focusRing; }
 
     // Brings the program forward: the launcher is raised, and every client window in the
     // notification area comes back over it, as a double click on its icon brings it.
@@ -48,12 +59,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void openSystem(const QString& key);
     void highlight(int index);
     void dispatch(int index);
     void startBrowserShell();
+    void orderForKeyboard(const QList<LauncherLabel*>& labels);
+    void showContextMenu(QWidget* at);
 
     Desktop& m_desktop;
     QMap<int, LauncherLabel*> m_labels;
@@ -61,6 +75,8 @@ private:
     LauncherLabel* m_L2 = nullptr;
     LauncherLabel* m_Label1 = nullptr;
     QMenu* m_contextMenu = nullptr;
+    FocusRing* m_focusRing = nullptr;
+    QList<LauncherLabel*> m_readingOrder;
 };
 
 } // namespace tolvane

@@ -1,10 +1,32 @@
 #include "platform/TrayIcon.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace tolvane {
 namespace {
+
+// Where the icon is a window of the program's own in the desktop's notification area, assistive
+// technology names it by its tool tip, as the notification areas that draw the icon themselves do.
+class IconAccessible final : public QAccessibleWidget {
+public:
+    explicit IconAccessible(QWidget* icon) : QAccessibleWidget(icon, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name)
+            return widget()->toolTip();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* iconAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QSystemTrayIconSys") && object && object->isWidgetType())
+        return new IconAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 QSet<TrayIcon*>& shownIcons() {
     static QSet<TrayIcon*> icons;
@@ -13,7 +35,13 @@ QSet<TrayIcon*>& shownIcons() {
 
 } // namespace
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
+    static const bool namedIcons = [] {
+        QAccessible::installFactory(&iconAccessible);
+        return true;
+    }();
+    Q_UNUSED(namedIcons);
+}
 
 TrayIcon::~TrayIcon() {
     remove();

@@ -161,6 +161,20 @@ class Desktop:
              "org.freedesktop.DBus.ListNames"], check=False).stdout)
         shutil.rmtree(config.parent, ignore_errors=True)  # read once it serves
 
+    def start_accessibility_bus(self):
+        """A session bus with the accessibility bus (AT-SPI) on it, as a desktop session with a
+        screen reader has, for this test and every program started after this; returns the
+        session bus's address."""
+        if "DBUS_SESSION_BUS_ADDRESS" not in self.env:
+            bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE, text=True)
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        wait_for("the accessibility bus", lambda: "unix:" in self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], check=False).stdout)
+        return self.env["DBUS_SESSION_BUS_ADDRESS"]
+
     def notifications_shown(self):
         """The notification service's windows on the screen."""
         return self.window_ids("^Dunst$", by="class", visible=True)

@@ -4,6 +4,8 @@
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QWheelEvent>
 
@@ -293,6 +295,84 @@ TEST_F(BrowserKeys, ThePrintPreviewPrintsThePageAsLaidOutForPrint) {
     evaluate(browser, QStringLiteral("window.print(); true"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.printPreviews == 3; }, 8000));
     EXPECT_EQ(QDir(out.path()).count(), 2u + 2u); // ".", ".." and the two files above
+}
+
+TEST_F(BrowserKeys, AltAndTheLetterOpenTheMenuUnlessThePageHasThatAccessKey) {
+    // The page keeps Alt+F for its own button; Alt+E and Alt+H are the window's.
+    w4->setRoute(QStringLiteral("/W4/"),
+                 page("<html><body><input id=field><button id=own accesskey=f "
+                      "onclick='window.pressed = (window.pressed || 0) + 1'>查询</button>"
+                      "</body></html>"));
+    w4->setRoute(QStringLiteral("/W4/plain.html"),
+                 page("<html><body><input id=field><button>查询</button></body></html>"));
+    Form1* window = openActiveWindow();
+    BrowserControl* browser = window->WebBrowser1;
+    const auto menuTitled = [&](const char* title) -> QMenu* {
+        for (QAction* action : window->menuBar()->actions())
+            if (action->text() == QString::fromUtf8(title))
+                return action->menu();
+        return nullptr;
+    };
+    QMenu* file = menuTitled("文件(F)");
+    ASSERT_TRUE(file && menuTitled("网络(E)") && menuTitled("帮助(H)"));
+    QSignalSpy fileOpened(file, &QMenu::aboutToShow);
+
+    enum class Focus { Page, Field, Window };
+    const struct {
+        const char* name;
+        const char* page; // the page shown, null to stay
+        Focus focus;
+        Qt::Key key;
+        const char* menu; // the menu that opens; null: the page's button is pressed instead
+    } rows[] = {
+        {"the page's access key wins", nullptr, Focus::Page, Qt::Key_F, nullptr},
+        {"Alt+E with the focus in the page", nullptr, Focus::Page, Qt::Key_E, "网络(E)"},
+        {"Alt+H from a field of the page", nullptr, Focus::Field, Qt::Key_H, "帮助(H)"},
+        {"Alt+F on a page without the key", "plain.html", Focus::Page, Qt::Key_F, "文件(F)"},
+        {"Alt+E from a field", nullptr, Focus::Field, Qt::Key_E, "网络(E)"},
+        {"Alt+H, the focus outside the page", nullptr, Focus::Window, Qt::Key_H, "帮助(H)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.page) {
+            const QUrl address = Home.resolved(QUrl(QString::fromUtf8(row.page)));
+            browser->Navigate(address);
+            ASSERT_TRUE(waitForUrl(browser, address));
+        }
+        QWidget* target = browser->focusProxy();
+        if (row.focus == Focus::Window) {
+            target = window;
+        } else if (row.focus == Focus::Field) {
+            evaluate(browser, QStringLiteral("document.getElementById('field').focus(); true"));
+        }
+        target->setFocus();
+        fileOpened.clear();
+        QTest::keyClick(target, row.key, Qt::AltModifier);
+        if (row.menu) {
+            QMenu* expected = menuTitled(row.menu);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return expected->isVisible(); }, 8000));
+            EXPECT_EQ(QApplication::activePopupWidget(), expected);
+            expected->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 8000));
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return evaluate(browser, QStringLiteral("window.pressed || 0")).toInt() == 1;
+                },
+                8000));
+            // A key that came back from the page would have opened its menu before the menu of
+            // this next key.
+            QTest::keyClick(browser->focusProxy(), Qt::Key_H, Qt::AltModifier);
+            QMenu* help = menuTitled("帮助(H)");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }, 8000));
+            help->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 8000));
+            EXPECT_TRUE(fileOpened.isEmpty());
+        }
+        // A menu key is no text: nothing was typed into the field.
+        EXPECT_EQ(evaluate(browser, QStringLiteral("document.getElementById('field').value")),
+                  QString());
+    }
 }
 
 TEST_F(BrowserKeys, ZoomIsKeptPerSystem) {

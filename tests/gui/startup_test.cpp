@@ -1,5 +1,8 @@
 #include "ClientFixture.h"
 
+#include <QAccessible>
+#include <QLabel>
+
 #include <QDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -359,4 +362,36 @@ TEST_F(Startup, AnUnreachableLookupServiceLeavesTheCodeAndProbesNothing) {
     const QUrlQuery query(window->WebBrowser1->lastNavigation());
     EXPECT_EQ(query.queryItemValue(QStringLiteral("why")), QStringLiteral("lookup"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("code")), QStringLiteral("acme"));
+}
+
+TEST_F(Startup, TheLoadingViewAndTheCrashNoticeAreAlertsWithTheirText) {
+    Form1* window = openWithSlowSystem(1500);
+    QSignalSpy started(window, &Form1::startupFinished);
+    window->open();
+    QLabel* loading = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == QStringLiteral("正在连接服务器…"))
+            loading = label;
+    const struct {
+        const char* what;
+        QWidget* widget;
+        QString name;
+        QString description;
+    } rows[] = {
+        {"the loading view", loading, QStringLiteral("正在连接服务器…"), QString()},
+        {"the crash notice",
+         window->WebBrowser1->findChild<QWidget*>(QStringLiteral("crashNotice")),
+         QStringLiteral("此网页意外终止"),
+         QStringLiteral("显示此网页的进程在一分钟内两次意外终止，因此没有再自动重新加载。")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NE(row.widget, nullptr);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row.widget);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(read->text(QAccessible::Name), row.name);
+        EXPECT_EQ(read->text(QAccessible::Description), row.description);
+    }
+    EXPECT_TRUE(started.wait(8000));
 }
