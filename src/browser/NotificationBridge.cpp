@@ -94,9 +94,10 @@ QWebEngineScript scriptFor(const QString& name, const QList<QUrl>& origins, cons
 
 } // namespace
 
-NotificationBridge::NotificationBridge(QWebEnginePage* page, Gate mayNotify, Present present)
-    : QObject(page), m_page(page), m_mayNotify(std::move(mayNotify)),
-      m_present(std::move(present)) {}
+NotificationBridge::NotificationBridge(QWebEnginePage* page, Gate mayNotify, Present present,
+                                       SetBadge setBadge)
+    : QObject(page), m_page(page), m_mayNotify(std::move(mayNotify)), m_present(std::move(present)),
+      m_setBadge(std::move(setBadge)) {}
 
 NotificationBridge::~NotificationBridge() = default;
 
@@ -136,6 +137,21 @@ bool NotificationBridge::show(const QString& id, const QString& title, const QSt
     auto* notification = new BridgeNotification(*this, id, title, body);
     m_shown.insert(id, notification);
     m_present(notification);
+    return true;
+}
+
+bool NotificationBridge::setBadge(const QString& kind, double number) {
+    std::optional<Badge> badge;
+    if (kind == QLatin1String("mark"))
+        badge = Badge::mark();
+    else if (kind == QLatin1String("clear"))
+        badge = Badge::none();
+    else if (const auto count = UnreadCount::acceptCount(number);
+             kind == QLatin1String("count") && count)
+        badge = Badge::count(*count);
+    if (!badge || !m_mayNotify())
+        return false;
+    m_setBadge(*badge);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -25,6 +26,7 @@ class Desktop;
 class FallbackActions;
 class PageNotification;
 class TrayIcon;
+class WindowBadge;
 
 // A system client window: shows one system of the catalogue in its browser.
 //
@@ -65,6 +67,9 @@ public:
     bool isInTray() const;
     const QString& systemKey() const { return m_key; }
     WindowIcon currentIcon() const { return m_icon; }
+    TrayIcon* trayIcon() const { return m_tray; }
+    // The window's unread count; null while the window is unloaded.
+    WindowBadge* badge() const { return m_badge.get(); }
 
     // The menu commands, by item index.
     void fileCommand(int index);
@@ -135,6 +140,7 @@ private:
     // The certificate the last probe was refused, at its place, which the user may trust.
     std::optional<TrustedCertificate> m_offeredCertificate;
     TrayIcon* m_tray = nullptr;
+    std::unique_ptr<WindowBadge> m_badge;
     QMenu* m_trayMenu = nullptr;
     QPointer<PageNotification> m_trayNotification; // the last one shown next to the icon
     std::array<QAction*, 3> m_fileItems{};

@@ -1,7 +1,10 @@
 #include "platform/TrayIcon.h"
 
+#include "platform/BadgePainter.h"
+
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace tolvane {
 namespace {
@@ -10,6 +13,10 @@ QSet<TrayIcon*>& shownIcons() {
     static QSet<TrayIcon*> icons;
     return icons;
 }
+
+// A blink: the icon changes every half second, six times.
+constexpr int BlinkTurnMs = 500;
+constexpr int BlinkTurns = 6;
 
 } // namespace
 
@@ -22,8 +29,10 @@ TrayIcon::~TrayIcon() {
 void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
     if (m_shown)
         return;
-    m_icon = new QSystemTrayIcon(icon, this);
-    m_icon->setToolTip(tip);
+    m_picture = icon;
+    m_tip = tip;
+    m_icon = new QSystemTrayIcon(badgedIcon(), this);
+    m_icon->setToolTip(m_badgeTip.isEmpty() ? tip : m_badgeTip);
     m_icon->setContextMenu(contextMenu);
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -40,6 +49,7 @@ void TrayIcon::remove() {
     if (!m_shown)
         return;
     shownIcons().remove(this);
+    stopBlinking();
     m_shown = false;
     m_icon->hide();
     m_icon->deleteLater();
@@ -49,6 +59,60 @@ void TrayIcon::remove() {
 void TrayIcon::showMessage(const QString& title, const QString& body) {
     if (m_shown)
         m_icon->showMessage(title, body, QSystemTrayIcon::NoIcon);
+}
+
+void TrayIcon::setBadge(const Badge& badge, const QString& tip) {
+    const bool redraw = badge != m_badge;
+    m_badge = badge;
+    m_badgeTip = tip;
+    if (!m_shown)
+        return;
+    if (redraw && !isBlinking())
+        m_icon->setIcon(badgedIcon());
+    m_icon->setToolTip(tip.isEmpty() ? m_tip : tip);
+}
+
+void TrayIcon::blink() {
+    if (!m_shown)
+        return;
+    if (!m_blink) {
+        m_blink = new QTimer(this);
+        m_blink->setInterval(BlinkTurnMs);
+        connect(m_blink, &QTimer::timeout, this, [this] {
+            if (--m_blinkTurns <= 0) {
+                stopBlinking();
+                return;
+            }
+            m_icon->setIcon(m_blinkTurns % 2 == 1 ? badgedIcon() : m_picture);
+        });
+    }
+    // A new message during a blink makes it last its full time again.
+    m_blinkTurns = BlinkTurns;
+    m_icon->setIcon(m_picture);
+    m_blink->start();
+}
+
+bool TrayIcon::isBlinking() const {
+    return m_blink && m_blink->isActive();
+}
+
+void TrayIcon::stopBlinking() {
+    if (!isBlinking())
+        return;
+    m_blink->stop();
+    m_icon->setIcon(badgedIcon());
+}
+
+QIcon TrayIcon::badgedIcon() const {
+    return BadgePainter::decorate(m_picture, m_badge);
+}
+
+QIcon TrayIcon::currentIcon() const {
+    return m_shown ? m_icon->icon() : QIcon();
+}
+
+QString TrayIcon::currentTip() const {
+    return m_shown ? m_icon->toolTip() : QString();
 }
 
 void TrayIcon::removeAll() {

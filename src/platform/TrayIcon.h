@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/UnreadCount.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace tolvane {
 
@@ -26,6 +29,17 @@ public:
     // A message next to the icon, title and body as plain text; nothing without an icon.
     void showMessage(const QString& title, const QString& body);
 
+    // The window's unread count, drawn over the icon (see BadgePainter), and the tip that tells
+    // it (empty: the tip the icon was shown with). Kept while the icon is away, too.
+    void setBadge(const Badge& badge, const QString& tip);
+    // Draws the eye for about three seconds (the icon with and without its count, in turns),
+    // then shows the icon with its count again; nothing without an icon.
+    void blink();
+    bool isBlinking() const;
+    // What the notification area shows now; null without an icon.
+    QIcon currentIcon() const;
+    QString currentTip() const;
+
     static void removeAll();
 
 Q_SIGNALS:
@@ -33,8 +47,17 @@ Q_SIGNALS:
     void messageClicked();
 
 private:
+    QIcon badgedIcon() const;
+    void stopBlinking();
+
     QSystemTrayIcon* m_icon = nullptr;
     bool m_shown = false;
+    QIcon m_picture;
+    QString m_tip;
+    Badge m_badge;
+    QString m_badgeTip;
+    QTimer* m_blink = nullptr;
+    int m_blinkTurns = 0; // left in this blink
 };
 
 } // namespace tolvane

@@ -28,6 +28,9 @@
         host.show(id, String(asked.title), String(asked.body), (shown) => answer({event: shown ? 'show' : 'error', id}));
       } else if (asked.call === 'close') {
         host.close(id);
+      } else if (asked.call === 'badge') {
+        const request = String(asked.request);
+        host.setBadge(String(asked.kind), Number(asked.number), (accepted) => answer({badge: request, accepted}));
       }
     };
     if (host) run();
