@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UnreadCount.h"
+
 #include <QLabel>
 
 namespace tolvane {
@@ -15,6 +17,12 @@ public:
     void setForeColor(const QColor& color);
     QColor foreColor() const;
 
+    // A system's unread count, small in red at the label's top right corner ("99+" above 99, a
+    // dot for a mark without a number); nothing for none.
+    void setBadge(const Badge& badge);
+    // The count shown; empty for none.
+    QString badgeText() const;
+
 Q_SIGNALS:
     void pressed();
     void clicked();
@@ -22,6 +30,12 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeBadge();
+
+    QLabel* m_badge = nullptr;
 };
 
 } // namespace tolvane

@@ -1,6 +1,7 @@
 #include "launcher/Tolvane.h"
 
 #include "client/Form1.h"
+#include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"
@@ -153,6 +154,16 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
     }
     m_contextMenu = new QMenu(this);
     addAutostartItem(m_contextMenu, m_desktop, this);
+    // A system's label shows the unread count of its windows.
+    connect(&UnreadBoard::instance(), &UnreadBoard::changed, this, &Tolvane::showUnreadCounts);
+    showUnreadCounts();
+}
+
+void Tolvane::showUnreadCounts() {
+    const UnreadBoard& board = UnreadBoard::instance();
+    for (const CatalogueEntry& entry : SystemCatalogue::entries())
+        if (LauncherLabel* label = m_labels.value(entry.launcherLabel))
+            label->setBadge(board.forSystem(entry.key));
 }
 
 void Tolvane::highlight(int index) {

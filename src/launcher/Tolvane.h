@@ -54,6 +54,7 @@ private:
     void highlight(int index);
     void dispatch(int index);
     void startBrowserShell();
+    void showUnreadCounts();
 
     Desktop& m_desktop;
     QMap<int, LauncherLabel*> m_labels;
