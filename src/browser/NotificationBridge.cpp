@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -54,11 +55,31 @@ QString httpOrigin(const QUrl& origin) {
     return http.toString(QUrl::FullyEncoded);
 }
 
-QString originList(const QList<QUrl>& origins) {
-    QJsonArray list;
-    for (const QUrl& origin : origins)
+// The same host and port as a page over https sees it: "https://host[:port]".
+QString httpsOrigin(const QUrl& origin) {
+    QUrl https;
+    https.setScheme(QStringLiteral("https"));
+    https.setHost(origin.host());
+    const int port = origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80);
+    if (port != 443)
+        https.setPort(port);
+    return https.toString(QUrl::FullyEncoded);
+}
+
+// The origins as pages see them: over http, and with `secure` over https too.
+QStringList pageOrigins(const QList<QUrl>& origins, bool secure) {
+    QStringList list;
+    for (const QUrl& origin : origins) {
         list.append(httpOrigin(origin));
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        if (secure)
+            list.append(httpsOrigin(origin));
+    }
+    return list;
+}
+
+QString originList(const QList<QUrl>& origins, bool secure = true) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pageOrigins(origins, secure)))
+                                 .toJson(QJsonDocument::Compact));
 }
 
 QString resourceText(const QString& path) {
@@ -80,8 +101,8 @@ QString bridgeScript(const QString& name, const QList<QPair<QString, QString>>& 
 QWebEngineScript scriptFor(const QString& name, const QList<QUrl>& origins, const QString& code,
                            QWebEngineScript::ScriptWorldId world, bool subFrames) {
     QString header = QStringLiteral("// ==UserScript==\n");
-    for (const QUrl& origin : origins)
-        header += QStringLiteral("// @include ") + httpOrigin(origin) + QStringLiteral("/*\n");
+    for (const QString& origin : pageOrigins(origins, true))
+        header += QStringLiteral("// @include ") + origin + QStringLiteral("/*\n");
     header += QStringLiteral("// ==/UserScript==\n");
     QWebEngineScript script;
     script.setName(name);
@@ -115,11 +136,12 @@ void NotificationBridge::serve(const QList<QUrl>& origins, const QList<QUrl>& gr
         m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     }
     const QString served = originList(origins);
-    scripts.insert(scriptFor(PageScriptName, origins,
-                             bridgeScript(QStringLiteral("notification_page.js"),
-                                          {{QStringLiteral("%ORIGINS%"), served},
-                                           {QStringLiteral("%GRANTED%"), originList(granted)}}),
-                             QWebEngineScript::MainWorld, true));
+    scripts.insert(
+        scriptFor(PageScriptName, origins,
+                  bridgeScript(QStringLiteral("notification_page.js"),
+                               {{QStringLiteral("%ORIGINS%"), served},
+                                {QStringLiteral("%GRANTED%"), originList(granted, false)}}),
+                  QWebEngineScript::MainWorld, true));
     scripts.insert(scriptFor(BridgeScriptName, origins,
                              resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                                  bridgeScript(QStringLiteral("notification_bridge.js"),

@@ -18,12 +18,13 @@ namespace tolvane {
 class PageNotification;
 class BridgeNotification;
 
-// Notifications and the Badging API for the pages of a window's own system where the engine refuses
-// them because the page is not a secure context (plain http at an office address). Such a page gets
-// the standard Notification and Badging APIs from a script in its own world; that script talks
-// through events on the top document to a second script in the program's isolated world of the top
-// frame, the only script that reaches this object over the page's web channel. Pages of other
-// origins get neither script, and every call is checked here again against the page that is shown.
+// What the pages of a window's own system get from the program: the Badging API (the engine's
+// own reaches nobody), and notifications where the engine refuses them because the page is not a
+// secure context (plain http at an office address). Such a page gets the standard APIs from a
+// script in its own world; that script talks through events on the top document to a second
+// script in the program's isolated world of the top frame, the only script that reaches this
+// object over the page's web channel. Pages of other origins get neither script, and every call
+// is checked here again against the page that is shown.
 class NotificationBridge final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(NotificationBridge)

@@ -1,5 +1,5 @@
-// The standard Notification and Badging APIs for a page of the window's own system where the
-// engine offers none (a page over plain http). It runs in the page's own world, in the top frame and in frames
+// The standard Badging API for a page of the window's own system, and the Notification API where
+// the engine offers none (a page over plain http). It runs in the page's own world, in the top frame and in frames
 // of the same origin, and asks the program through events on the top document, where the
 // program's part in its isolated world listens. The program fills in the origins served, those
 // whose permission is granted from the start, and the events (notification_events.js).
@@ -8,8 +8,7 @@
 %EVENTS%
   const served = %ORIGINS%;
   const granted = %GRANTED%;
-  // A secure page keeps the engine's own notifications.
-  if (window.isSecureContext || !served.includes(location.origin)) return;
+  if (!served.includes(location.origin)) return;
   let hub;
   try {
     if (window.top.location.origin !== location.origin) return;
@@ -97,9 +96,12 @@
       });
     }
   }
-  Object.defineProperty(window, 'Notification', {value: Notification, writable: true, configurable: true});
+  // A secure page keeps the engine's own notifications.
+  if (!window.isSecureContext)
+    Object.defineProperty(window, 'Notification', {value: Notification, writable: true, configurable: true});
 
-  // The Badging API: the count on the window's icon. A number is converted as the standard
+  // The Badging API: the count on the window's icon, for secure pages too (the engine's own
+  // reaches nobody). A number is converted as the standard
   // converts it ([EnforceRange] unsigned long long: truncated; not finite or out of range is a
   // TypeError), and counts above 2^31 are refused the same way. The promise settles when the
   // program has answered: a page that may not set one gets NotAllowedError.
