@@ -5,6 +5,7 @@
 #include "client/TraySystems.h"
 #include "core/CommandLine.h"
 #include "core/SystemCatalogue.h"
+#include "core/UnreadBoard.h"
 #include "launcher/OpenRequests.h"
 #include "launcher/Tolvane.h"
 #include "platform/ConsoleText.h"
@@ -12,6 +13,7 @@
 #include "platform/FirstPaint.h"
 #include "platform/QtDesktop.h"
 #include "platform/RunningCopy.h"
+#include "platform/TaskbarBadge.h"
 #include "platform/Translations.h"
 
 #include <QApplication>
@@ -106,7 +108,13 @@ int main(int argc, char** argv) {
     desktop.whenEnding([&launcher, &desktop, laterCopy] {
         if (!laterCopy)
             tolvane::TraySystems::write(desktop.userConfigFolder(), launcher.systemsInTray());
+        // No count stays on the taskbar entry of a program that has ended.
+        tolvane::TaskbarBadge::instance().show(tolvane::Badge::none());
     });
+    // The taskbar entry carries the sum of all windows' unread counts.
+    tolvane::UnreadBoard& unread = tolvane::UnreadBoard::instance();
+    QObject::connect(&unread, &tolvane::UnreadBoard::changed, &launcher,
+                     [&unread] { tolvane::TaskbarBadge::instance().show(unread.total()); });
 
     if (commandLine.background) {
         launcher.showMinimized();

@@ -87,7 +87,8 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
     // whether the page shown may notify; the window presents them as the engine's.
     m_bridge = new NotificationBridge(
         this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
-        [this](PageNotification* notification) { Q_EMIT bridgeNotificationArrived(notification); });
+        [this](PageNotification* notification) { Q_EMIT bridgeNotificationArrived(notification); },
+        [this](const Badge& badge) { Q_EMIT badgeSet(badge); });
 }
 
 void BrowserPage::allowNotificationsFrom(const QUrl& address) {
@@ -165,6 +166,9 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     setPage(m_page);
     liveBrowsers().append(this);
     connect(m_page, &BrowserPage::bridgeNotificationArrived, this, &BrowserControl::present);
+    connect(m_page, &BrowserPage::badgeSet, this, &BrowserControl::badgeSet);
+    connect(m_page, &QWebEnginePage::loadStarted, this, &BrowserControl::pageLeft);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &BrowserControl::pageLeft);
     // The preview waits for the engine to draw the pages; see runSoon.
     connect(m_page, &QWebEnginePage::printRequested, this,
             [this] { runSoon(this, [this] { printPage(); }); });

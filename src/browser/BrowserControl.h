@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/NotificationOrigins.h"
+#include "core/UnreadCount.h"
 
 #include <QUrl>
 #include <QWebEnginePage>
@@ -51,6 +52,8 @@ public:
 Q_SIGNALS:
     // A page showed a notification through the bridge.
     void bridgeNotificationArrived(PageNotification* notification);
+    // A page of the window's system set its count through the bridge (none: it cleared it).
+    void badgeSet(const tolvane::Badge& badge);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -136,6 +139,11 @@ Q_SIGNALS:
     void withheldPageReplaced();
     // The user chose this zoom.
     void zoomChosen(qreal factor);
+    // A page of the window's system set its count (Badge::none(): it cleared it).
+    void badgeSet(const tolvane::Badge& badge);
+    // The page shown went: another document's load started, or its renderer ended. A count it
+    // set goes with it.
+    void pageLeft();
 
 private:
     void present(PageNotification* notification);

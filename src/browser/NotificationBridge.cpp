@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -54,11 +55,31 @@ QString httpOrigin(const QUrl& origin) {
     return http.toString(QUrl::FullyEncoded);
 }
 
-QString originList(const QList<QUrl>& origins) {
-    QJsonArray list;
-    for (const QUrl& origin : origins)
+// The same host and port as a page over https sees it: "https://host[:port]".
+QString httpsOrigin(const QUrl& origin) {
+    QUrl https;
+    https.setScheme(QStringLiteral("https"));
+    https.setHost(origin.host());
+    const int port = origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80);
+    if (port != 443)
+        https.setPort(port);
+    return https.toString(QUrl::FullyEncoded);
+}
+
+// The origins as pages see them: over http, and with `secure` over https too.
+QStringList pageOrigins(const QList<QUrl>& origins, bool secure) {
+    QStringList list;
+    for (const QUrl& origin : origins) {
         list.append(httpOrigin(origin));
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        if (secure)
+            list.append(httpsOrigin(origin));
+    }
+    return list;
+}
+
+QString originList(const QList<QUrl>& origins, bool secure = true) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pageOrigins(origins, secure)))
+                                 .toJson(QJsonDocument::Compact));
 }
 
 QString resourceText(const QString& path) {
@@ -80,8 +101,8 @@ QString bridgeScript(const QString& name, const QList<QPair<QString, QString>>& 
 QWebEngineScript scriptFor(const QString& name, const QList<QUrl>& origins, const QString& code,
                            QWebEngineScript::ScriptWorldId world, bool subFrames) {
     QString header = QStringLiteral("// ==UserScript==\n");
-    for (const QUrl& origin : origins)
-        header += QStringLiteral("// @include ") + httpOrigin(origin) + QStringLiteral("/*\n");
+    for (const QString& origin : pageOrigins(origins, true))
+        header += QStringLiteral("// @include ") + origin + QStringLiteral("/*\n");
     header += QStringLiteral("// ==/UserScript==\n");
     QWebEngineScript script;
     script.setName(name);
@@ -94,9 +115,10 @@ QWebEngineScript scriptFor(const QString& name, const QList<QUrl>& origins, cons
 
 } // namespace
 
-NotificationBridge::NotificationBridge(QWebEnginePage* page, Gate mayNotify, Present present)
-    : QObject(page), m_page(page), m_mayNotify(std::move(mayNotify)),
-      m_present(std::move(present)) {}
+NotificationBridge::NotificationBridge(QWebEnginePage* page, Gate mayNotify, Present present,
+                                       SetBadge setBadge)
+    : QObject(page), m_page(page), m_mayNotify(std::move(mayNotify)), m_present(std::move(present)),
+      m_setBadge(std::move(setBadge)) {}
 
 NotificationBridge::~NotificationBridge() = default;
 
@@ -114,11 +136,12 @@ void NotificationBridge::serve(const QList<QUrl>& origins, const QList<QUrl>& gr
         m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     }
     const QString served = originList(origins);
-    scripts.insert(scriptFor(PageScriptName, origins,
-                             bridgeScript(QStringLiteral("notification_page.js"),
-                                          {{QStringLiteral("%ORIGINS%"), served},
-                                           {QStringLiteral("%GRANTED%"), originList(granted)}}),
-                             QWebEngineScript::MainWorld, true));
+    scripts.insert(
+        scriptFor(PageScriptName, origins,
+                  bridgeScript(QStringLiteral("notification_page.js"),
+                               {{QStringLiteral("%ORIGINS%"), served},
+                                {QStringLiteral("%GRANTED%"), originList(granted, false)}}),
+                  QWebEngineScript::MainWorld, true));
     scripts.insert(scriptFor(BridgeScriptName, origins,
                              resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                                  bridgeScript(QStringLiteral("notification_bridge.js"),
@@ -136,6 +159,21 @@ bool NotificationBridge::show(const QString& id, const QString& title, const QSt
     auto* notification = new BridgeNotification(*this, id, title, body);
     m_shown.insert(id, notification);
     m_present(notification);
+    return true;
+}
+
+bool NotificationBridge::setBadge(const QString& kind, double number) {
+    std::optional<Badge> badge;
+    if (kind == QLatin1String("mark"))
+        badge = Badge::mark();
+    else if (kind == QLatin1String("clear"))
+        badge = Badge::none();
+    else if (const auto count = UnreadCount::acceptCount(number);
+             kind == QLatin1String("count") && count)
+        badge = Badge::count(*count);
+    if (!badge || !m_mayNotify())
+        return false;
+    m_setBadge(*badge);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UnreadCount.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,12 +18,13 @@ namespace tolvane {
 class PageNotification;
 class BridgeNotification;
 
-// Notifications for the pages of a window's own system where the engine refuses them because
-// the page is not a secure context (plain http at an office address). Such a page gets the
-// standard Notification API from a script in its own world; that script talks through events on
-// the top document to a second script in the program's isolated world of the top frame, the only
-// script that reaches this object over the page's web channel. Pages of other origins get neither
-// script, and every call is checked here again against the page that is shown.
+// What the pages of a window's own system get from the program: the Badging API (the engine's
+// own reaches nobody), and notifications where the engine refuses them because the page is not a
+// secure context (plain http at an office address). Such a page gets the standard APIs from a
+// script in its own world; that script talks through events on the top document to a second
+// script in the program's isolated world of the top frame, the only script that reaches this
+// object over the page's web channel. Pages of other origins get neither script, and every call
+// is checked here again against the page that is shown.
 class NotificationBridge final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(NotificationBridge)
@@ -32,7 +35,10 @@ public:
     // Takes a notification the page shows; the bridge keeps no ownership.
     using Present = std::function<void(PageNotification*)>;
 
-    NotificationBridge(QWebEnginePage* page, Gate mayNotify, Present present);
+    // Takes the count a page set (Badge::none() when it cleared it).
+    using SetBadge = std::function<void(const Badge&)>;
+
+    NotificationBridge(QWebEnginePage* page, Gate mayNotify, Present present, SetBadge setBadge);
     ~NotificationBridge() override;
 
     // The pages of `origins` (host and port, as the page sees them over http) get the scripts
@@ -43,6 +49,8 @@ public:
     Q_INVOKABLE QString requestPermission();
     Q_INVOKABLE bool show(const QString& id, const QString& title, const QString& body);
     Q_INVOKABLE void close(const QString& id);
+    // The page's Badging API: `kind` "count" (with `number`), "mark" or "clear".
+    Q_INVOKABLE bool setBadge(const QString& kind, double number);
 
 Q_SIGNALS:
     // To the page: the user clicked its notification `id`, or it ended.
@@ -55,6 +63,7 @@ private:
     QWebEnginePage* m_page;
     Gate m_mayNotify;
     Present m_present;
+    SetBadge m_setBadge;
     QHash<QString, QPointer<BridgeNotification>> m_shown;
 };
 

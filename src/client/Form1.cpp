@@ -13,7 +13,9 @@
 #include "client/AddressFile.h"
 #include "client/RecoveryRules.h"
 #include "client/SystemRecovery.h"
+#include "client/WindowBadge.h"
 #include "client/WindowIcons.h"
+#include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
 #include "net/TrustedCertificates.h"
 #include "platform/Announcement.h"
@@ -193,6 +195,9 @@ bool Form1::load() {
         [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::QueuedConnection);
     connect(WebBrowser1, &BrowserControl::downloadReported, this, &Form1::showNote);
     connect(WebBrowser1, &BrowserControl::notificationArrived, this, &Form1::showNotification);
+    // The unread count, on the icon in the notification area and on the taskbar.
+    m_badge =
+        std::make_unique<WindowBadge>(this, WebBrowser1, m_tray, m_key, UnreadBoard::instance());
     // The browser accepts the certificates the probe accepts, and the fallback page may ask to
     // trust the one the probe was refused.
     new CertificateGate(WebBrowser1->page(), [this] { return trustedCertificates(); });
@@ -450,6 +455,7 @@ void Form1::teardown() {
     if (WebBrowser1)
         WebBrowser1->deleteLater();
     WebBrowser1 = nullptr;
+    m_badge.reset();
     m_tray->remove();
     setWindowTitle(DesignCaption);
     setWindowIcon(iconPicture(WindowIcon::Own));
@@ -530,6 +536,8 @@ void Form1::restoreFromTray() {
     raise();
     activateWindow();
     m_tray->remove();
+    if (m_badge)
+        m_badge->broughtBack();
     // The icon's message went with the icon.
     if (m_trayNotification)
         std::exchange(m_trayNotification, nullptr)->close();

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -28,6 +29,7 @@ class FallbackActions;
 class PageNotification;
 class SystemRecovery;
 class TrayIcon;
+class WindowBadge;
 
 // A system client window: shows one system of the catalogue in its browser.
 //
@@ -71,6 +73,9 @@ public:
     const QString& systemKey() const { return m_key; }
     WindowIcon currentIcon() const { return m_icon; }
     SystemRecovery* recovery() const { return m_recovery; }
+    TrayIcon* trayIcon() const { return m_tray; }
+    // The window's unread count; null while the window is unloaded.
+    WindowBadge* badge() const { return m_badge.get(); }
 
     // The menu commands, by item index.
     void fileCommand(int index);
@@ -159,6 +164,7 @@ private:
     std::optional<TrustedCertificate> m_offeredCertificate;
     SystemRecovery* m_recovery = nullptr;
     TrayIcon* m_tray = nullptr;
+    std::unique_ptr<WindowBadge> m_badge;
     QMenu* m_trayMenu = nullptr;
     QPointer<PageNotification> m_trayNotification; // the last one shown next to the icon
     std::array<QAction*, 3> m_fileItems{};

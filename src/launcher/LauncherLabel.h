@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UnreadCount.h"
+
 #include <QLabel>
 
 namespace tolvane {
@@ -25,6 +27,11 @@ public:
 
     // What a click does: a press, then a click.
     void activate();
+    // A system's unread count, small in red at the label's top right corner ("99+" above 99, a
+    // dot for a mark without a number); nothing for none.
+    void setBadge(const Badge& badge);
+    // The count shown; empty for none.
+    QString badgeText() const;
 
 Q_SIGNALS:
     void pressed();
@@ -34,9 +41,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeBadge();
+
     const Role m_role;
+    QLabel* m_badge = nullptr;
 };
 
 } // namespace tolvane

@@ -1,6 +1,7 @@
 #include "launcher/Tolvane.h"
 
 #include "client/Form1.h"
+#include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
 #include "launcher/FocusRing.h"
 #include "launcher/LauncherLabel.h"
@@ -188,6 +189,9 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
     m_contextMenu = new QMenu(this);
     addAutostartItem(m_contextMenu, m_desktop, this);
     orderForKeyboard(focusable);
+    // A system's label shows the unread count of its windows.
+    connect(&UnreadBoard::instance(), &UnreadBoard::changed, this, &Tolvane::showUnreadCounts);
+    showUnreadCounts();
 }
 
 void Tolvane::orderForKeyboard(const QList<LauncherLabel*>& labels) {
@@ -235,6 +239,13 @@ void Tolvane::keyPressEvent(QKeyEvent* event) {
 void Tolvane::showContextMenu(QWidget* at) {
     const QPoint place = at ? at->mapToGlobal(at->rect().center()) : mapToGlobal(rect().center());
     m_contextMenu->popup(place);
+}
+
+void Tolvane::showUnreadCounts() {
+    const UnreadBoard& board = UnreadBoard::instance();
+    for (const CatalogueEntry& entry : SystemCatalogue::entries())
+        if (LauncherLabel* label = m_labels.value(entry.launcherLabel))
+            label->setBadge(board.forSystem(entry.key));
 }
 
 void Tolvane::highlight(int index) {

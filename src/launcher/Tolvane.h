@@ -68,6 +68,7 @@ private:
     void startBrowserShell();
     void orderForKeyboard(const QList<LauncherLabel*>& labels);
     void showContextMenu(QWidget* at);
+    void showUnreadCounts();
 
     Desktop& m_desktop;
     QMap<int, LauncherLabel*> m_labels;

@@ -1,9 +1,12 @@
 #include "platform/TrayIcon.h"
 
+#include "platform/BadgePainter.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 namespace tolvane {
@@ -33,6 +36,10 @@ QSet<TrayIcon*>& shownIcons() {
     return icons;
 }
 
+// A blink: the icon changes every half second, six times.
+constexpr int BlinkTurnMs = 500;
+constexpr int BlinkTurns = 6;
+
 } // namespace
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
@@ -50,8 +57,11 @@ TrayIcon::~TrayIcon() {
 void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
     if (m_shown)
         return;
-    m_icon = new QSystemTrayIcon(icon, this);
-    m_icon->setToolTip(tip);
+    m_picture = icon;
+    m_tip = tip;
+    m_icon = new QSystemTrayIcon(badgedIcon(), this);
+    m_firstTip = tip;
+    m_icon->setToolTip(shownTip());
     m_icon->setContextMenu(contextMenu);
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -67,8 +77,11 @@ void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
 void TrayIcon::update(const QIcon& icon, const QString& tip) {
     if (!m_shown)
         return;
-    m_icon->setIcon(icon);
-    m_icon->setToolTip(tip);
+    m_picture = icon;
+    m_tip = tip;
+    if (!isBlinking())
+        m_icon->setIcon(badgedIcon());
+    m_icon->setToolTip(shownTip());
 }
 
 QIcon TrayIcon::icon() const {
@@ -83,6 +96,7 @@ void TrayIcon::remove() {
     if (!m_shown)
         return;
     shownIcons().remove(this);
+    stopBlinking();
     m_shown = false;
     m_icon->hide();
     m_icon->deleteLater();
@@ -92,6 +106,59 @@ void TrayIcon::remove() {
 void TrayIcon::showMessage(const QString& title, const QString& body) {
     if (m_shown)
         m_icon->showMessage(title, body, QSystemTrayIcon::NoIcon);
+}
+
+void TrayIcon::setBadge(const Badge& badge, const QString& tip) {
+    const bool redraw = badge != m_badge;
+    m_badge = badge;
+    m_badgeTip = tip;
+    if (!m_shown)
+        return;
+    if (redraw && !isBlinking())
+        m_icon->setIcon(badgedIcon());
+    m_icon->setToolTip(shownTip());
+}
+
+QString TrayIcon::shownTip() const {
+    if (m_badgeTip.isEmpty())
+        return m_tip;
+    // A tip that tells more than the icon's usual one (the system cannot be reached) stays.
+    return m_tip == m_firstTip ? m_badgeTip : m_tip + QLatin1Char('\n') + m_badgeTip;
+}
+
+void TrayIcon::blink() {
+    if (!m_shown)
+        return;
+    if (!m_blink) {
+        m_blink = new QTimer(this);
+        m_blink->setInterval(BlinkTurnMs);
+        connect(m_blink, &QTimer::timeout, this, [this] {
+            if (--m_blinkTurns <= 0) {
+                stopBlinking();
+                return;
+            }
+            m_icon->setIcon(m_blinkTurns % 2 == 1 ? badgedIcon() : m_picture);
+        });
+    }
+    // A new message during a blink makes it last its full time again.
+    m_blinkTurns = BlinkTurns;
+    m_icon->setIcon(m_picture);
+    m_blink->start();
+}
+
+bool TrayIcon::isBlinking() const {
+    return m_blink && m_blink->isActive();
+}
+
+void TrayIcon::stopBlinking() {
+    if (!isBlinking())
+        return;
+    m_blink->stop();
+    m_icon->setIcon(badgedIcon());
+}
+
+QIcon TrayIcon::badgedIcon() const {
+    return BadgePainter::decorate(m_picture, m_badge);
 }
 
 void TrayIcon::removeAll() {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/UnreadCount.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace tolvane {
 
@@ -21,14 +24,24 @@ public:
 
     // Shows the icon; a second call while it is shown changes nothing.
     void show(const QIcon& icon, const QString& tip, QMenu* contextMenu);
-    // A new picture and tip for the icon that is shown; nothing without an icon.
+    // A new picture and tip for the icon that is shown (its count is drawn over the picture
+    // still); nothing without an icon.
     void update(const QIcon& icon, const QString& tip);
     void remove();
+    // What the notification area shows now; null without an icon.
     QIcon icon() const;
     QString tip() const;
     bool isShown() const { return m_shown; }
     // A message next to the icon, title and body as plain text; nothing without an icon.
     void showMessage(const QString& title, const QString& body);
+
+    // The window's unread count, drawn over the icon (see BadgePainter), and the tip that tells
+    // it (empty: the tip the icon was shown with). Kept while the icon is away, too.
+    void setBadge(const Badge& badge, const QString& tip);
+    // Draws the eye for about three seconds (the icon with and without its count, in turns),
+    // then shows the icon with its count again; nothing without an icon.
+    void blink();
+    bool isBlinking() const;
 
     static void removeAll();
 
@@ -37,8 +50,19 @@ Q_SIGNALS:
     void messageClicked();
 
 private:
+    QIcon badgedIcon() const;
+    QString shownTip() const;
+    void stopBlinking();
+
     QSystemTrayIcon* m_icon = nullptr;
     bool m_shown = false;
+    QIcon m_picture;
+    QString m_tip;
+    QString m_firstTip; // the tip the icon was shown with
+    Badge m_badge;
+    QString m_badgeTip;
+    QTimer* m_blink = nullptr;
+    int m_blinkTurns = 0; // left in this blink
 };
 
 } // namespace tolvane

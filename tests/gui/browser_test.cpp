@@ -1,7 +1,9 @@
 #include "ClientFixture.h"
 #include "TestAuthority.h"
+#include "client/WindowBadge.h"
 
 #include "client/SystemAddress.h"
+#include "client/WindowBadge.h"
 #include "net/TrustedCertificates.h"
 
 #include <QApplication>
@@ -138,6 +140,29 @@ TEST_F(BrowserHosting, TheSystemIsWhereItsAddressLeads) {
     ASSERT_TRUE(waitForUrl(window->WebBrowser1, QUrl(other.origin() + QStringLiteral("/"))));
     EXPECT_EQ(permission(), "denied");
     EXPECT_FALSE(browserPage->allowsNotificationsFrom(QUrl(other.origin())));
+}
+
+TEST_F(BrowserHosting, ASecurePageOfTheSystemSetsItsCountThroughTheProgram) {
+    writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
+    w4->setRoute(QStringLiteral("/W4/"), page("<html><body>W4</body></html>"));
+    Form1* window = openWindow(QStringLiteral("W4"));
+    ASSERT_TRUE(waitForUrl(window->WebBrowser1, QUrl(w4->origin() + QStringLiteral("/W4/"))));
+    ASSERT_TRUE(evaluate(window->WebBrowser1, QStringLiteral("window.isSecureContext")).toBool());
+    evaluate(window->WebBrowser1, QStringLiteral("navigator.setAppBadge(5).then(() => "
+                                                 "window.outcome = 'ok', e => window.outcome = "
+                                                 "e.name); true"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->badge() && window->badge()->badge() == Badge::count(5); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(window->WebBrowser1, QStringLiteral("window.outcome")).toString() ==
+                   QStringLiteral("ok");
+        },
+        8000));
+    // Its notifications stay the engine's own.
+    EXPECT_TRUE(evaluate(window->WebBrowser1,
+                         QStringLiteral("Notification.toString().includes('[native code]')"))
+                    .toBool());
 }
 
 TEST_F(BrowserHosting, TheBrowserFillsTheClientArea) {

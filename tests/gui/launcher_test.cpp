@@ -1,6 +1,7 @@
 #include "ClientFixture.h"
 #include "ScriptedDesktop.h"
 #include "client/Form1.h"
+#include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
 #include "launcher/FocusRing.h"
 #include "launcher/LauncherLabel.h"
@@ -94,6 +95,36 @@ TEST_F(Launcher, WindowAndLabelsAsDesigned) {
     }
     EXPECT_NE(launcher.Label1()->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(launcher.L(8), nullptr);
+}
+
+TEST_F(Launcher, ASystemsLabelShowsTheUnreadCountOfItsWindows) {
+    Tolvane launcher(desktop);
+    launcher.show();
+    UnreadBoard& board = UnreadBoard::instance();
+    const int w4a = 0, w4b = 0, lb = 0;
+    board.set(&w4a, QStringLiteral("W4"), Badge::count(60));
+    board.set(&w4b, QStringLiteral("W4"), Badge::count(40));
+    board.set(&lb, QStringLiteral("LB"), Badge::mark());
+    const struct {
+        int member;
+        const char* shown;
+    } counts[] = {{4, "99+"}, {1, "•"}, {2, ""}, {3, ""}};
+    for (const auto& c : counts)
+        EXPECT_EQ(launcher.L(c.member)->badgeText(), QString::fromUtf8(c.shown)) << c.member;
+    // Small, at the label's top right, and no obstacle to a click on the label.
+    const QWidget* badge = launcher.L(4)->findChild<QLabel*>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_LE(badge->height(), 16);
+    EXPECT_EQ(badge->geometry().right(), launcher.L(4)->width() - 1);
+    EXPECT_EQ(launcher.childAt(launcher.L(4)->mapTo(&launcher, badge->geometry().center())),
+              launcher.L(4));
+
+    board.remove(&w4a);
+    EXPECT_EQ(launcher.L(4)->badgeText(), QStringLiteral("40"));
+    board.remove(&w4b);
+    board.remove(&lb);
+    for (const int member : {1, 4})
+        EXPECT_EQ(launcher.L(member)->badgeText(), QString()) << member;
 }
 
 TEST_F(Launcher, PressMarksTheLabelOnTopRed) {

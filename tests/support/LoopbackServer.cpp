@@ -49,7 +49,9 @@ void writeFile(const QString& path, const QByteArray& contents) {
 
 } // namespace
 
-LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls, bool forwardProxy) {
+LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls, bool forwardProxy,
+                               const QString& address)
+    : m_address(address) {
     if (!m_dir.isValid())
         failToStart(QStringLiteral("no temporary folder: ") + m_dir.errorString());
     writeConfig();
@@ -61,7 +63,9 @@ LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls, bool forwar
                           QStringLiteral("--config"),
                           m_dir.filePath(QStringLiteral("config.json")),
                           QStringLiteral("--log"),
-                          m_dir.filePath(QStringLiteral("log.txt"))};
+                          m_dir.filePath(QStringLiteral("log.txt")),
+                          QStringLiteral("--bind"),
+                          address};
     if (!tls.certificateFile.isEmpty())
         arguments << QStringLiteral("--tls-cert") << tls.certificateFile
                   << QStringLiteral("--tls-key") << tls.keyFile;
@@ -118,11 +122,11 @@ LoopbackServer::~LoopbackServer() {
 }
 
 QString LoopbackServer::origin() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("http://%1:%2").arg(m_address).arg(m_port);
 }
 
 QString LoopbackServer::httpsOrigin() const {
-    return QStringLiteral("https://127.0.0.1:%1").arg(m_httpsPort);
+    return QStringLiteral("https://%1:%2").arg(m_address).arg(m_httpsPort);
 }
 
 void LoopbackServer::setRoute(const QString& path, const Route& route) {

@@ -38,14 +38,17 @@ public:
 
     // Port 0 takes any free port. With `forwardProxy` the server is also a forward proxy on a
     // free port of its own, which sends every request to 127.0.0.1 whatever host it names.
+    // `address` is where it listens: another address of this machine than 127.0.0.1 stands for
+    // a server elsewhere (an office server, in a network namespace of the test's own).
     explicit LoopbackServer(quint16 port = 0, const TlsIdentity& tls = {},
-                            bool forwardProxy = false);
+                            bool forwardProxy = false,
+                            const QString& address = QStringLiteral("127.0.0.1"));
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     quint16 port() const { return m_port; }
-    QString origin() const;                           // "http://127.0.0.1:PORT"
+    QString origin() const;                           // "http://ADDRESS:PORT"
     quint16 httpsPort() const { return m_httpsPort; } // 0 without a TlsIdentity
     QString httpsOrigin() const;                      // "https://127.0.0.1:PORT"
     quint16 proxyPort() const { return m_proxyPort; } // 0 without the forward proxy
@@ -79,6 +82,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_address;
     quint16 m_httpsPort = 0;
     quint16 m_proxyPort = 0;
     int m_connectStatus = 200;

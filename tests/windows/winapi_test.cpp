@@ -8,6 +8,7 @@
 #include "platform/win/ProgramFolders.h"
 #include "platform/win/RunKey.h"
 #include "platform/win/ServerCertificates.h"
+#include "platform/win/TaskbarOverlay.h"
 
 #include <windows.h>
 
@@ -410,6 +411,24 @@ void powerEvents() {
     CHECK(!isResumeMessage(nullptr));
 }
 
+// The count over a window's taskbar button. Where a taskbar takes overlays (Windows; Wine as far
+// as its taskbar goes) putting one on and taking it off both succeed; nowhere does a picture, or
+// a window that is none, make the call fail in another way than refusing.
+void taskbarOverlay() {
+    HWND window = CreateWindowExW(0, L"STATIC", L"Tolvane overlay", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                  100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    CHECK(window != nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    std::vector<std::uint32_t> disc(16 * 16, 0xFFE53935u);
+    const bool shown =
+        tolvane::win::setTaskbarOverlay(window, disc.data(), 16, 16, L"3 条新消息");
+    const bool cleared = tolvane::win::setTaskbarOverlay(window, nullptr, 0, 0, L"");
+    std::printf("taskbar overlay: %s\n", shown ? "taken" : "refused by this taskbar");
+    CHECK(shown == cleared);
+    CHECK(!tolvane::win::setTaskbarOverlay(nullptr, disc.data(), 0, 16, L"") || shown);
+    DestroyWindow(window);
+}
+
 void removeTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -447,6 +466,7 @@ int main(int argc, char** argv) {
     runKey();
     serverCertificates();
     powerEvents();
+    taskbarOverlay();
     removeTree(scratch);
     std::printf("%s: %d failed check(s)\n", failures ? "FAILED" : "passed", failures);
     return failures ? 1 : 0;

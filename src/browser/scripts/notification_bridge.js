@@ -6,7 +6,7 @@
   'use strict';
 %EVENTS%
   const served = %ORIGINS%;
-  if (window.isSecureContext || window.top !== window || !served.includes(location.origin)) return;
+  if (window.top !== window || !served.includes(location.origin)) return;
   const answer = (message) => send(document, ANSWER, message);
   let host = null;
   const pending = [];
@@ -18,7 +18,8 @@
   });
   document.addEventListener(REQUEST, (event) => {
     const asked = received(event);
-    if (!asked) return;
+    // A secure page has the engine's notifications; only its count comes here.
+    if (!asked || (window.isSecureContext && asked.call !== 'badge')) return;
     const id = String(asked.id);
     const run = () => {
       if (asked.call === 'permission') {
@@ -28,6 +29,9 @@
         host.show(id, String(asked.title), String(asked.body), (shown) => answer({event: shown ? 'show' : 'error', id}));
       } else if (asked.call === 'close') {
         host.close(id);
+      } else if (asked.call === 'badge') {
+        const request = String(asked.request);
+        host.setBadge(String(asked.kind), Number(asked.number), (accepted) => answer({badge: request, accepted}));
       }
     };
     if (host) run();

@@ -1,5 +1,5 @@
-// The standard Notification API for a page of the window's own system where the engine offers
-// none (a page over plain http). It runs in the page's own world, in the top frame and in frames
+// The standard Badging API for a page of the window's own system, and the Notification API where
+// the engine offers none (a page over plain http). It runs in the page's own world, in the top frame and in frames
 // of the same origin, and asks the program through events on the top document, where the
 // program's part in its isolated world listens. The program fills in the origins served, those
 // whose permission is granted from the start, and the events (notification_events.js).
@@ -8,8 +8,7 @@
 %EVENTS%
   const served = %ORIGINS%;
   const granted = %GRANTED%;
-  // A secure page keeps the engine's own notifications.
-  if (window.isSecureContext || !served.includes(location.origin)) return;
+  if (!served.includes(location.origin)) return;
   let hub;
   try {
     if (window.top.location.origin !== location.origin) return;
@@ -97,5 +96,52 @@
       });
     }
   }
-  Object.defineProperty(window, 'Notification', {value: Notification, writable: true, configurable: true});
+  // A secure page keeps the engine's own notifications.
+  if (!window.isSecureContext)
+    Object.defineProperty(window, 'Notification', {value: Notification, writable: true, configurable: true});
+
+  // The Badging API: the count on the window's icon, for secure pages too (the engine's own
+  // reaches nobody). A number is converted as the standard
+  // converts it ([EnforceRange] unsigned long long: truncated; not finite or out of range is a
+  // TypeError), and counts above 2^31 are refused the same way. The promise settles when the
+  // program has answered: a page that may not set one gets NotAllowedError.
+  const MAX_BADGE = 2 ** 31;
+  const badged = new Map();
+  hub.addEventListener(ANSWER, (event) => {
+    const answer = received(event);
+    if (!answer || !badged.has(answer.badge)) return;
+    const settle = badged.get(answer.badge);
+    badged.delete(answer.badge);
+    settle(answer.accepted === true);
+  });
+  const badge = (kind, number) => new Promise((resolve, reject) => {
+    const request = prefix + ++count;
+    badged.set(request, (accepted) => accepted
+      ? resolve(undefined)
+      : reject(new DOMException('The badge cannot be set here.', 'NotAllowedError')));
+    ask({call: 'badge', request, kind, number});
+  });
+  const methods = {
+    setAppBadge(contents) {
+      if (contents === undefined) return badge('mark', 0);
+      let number;
+      try {
+        number = +contents; // a Symbol or a BigInt throws, as for the standard's conversion
+      } catch (error) {
+        return Promise.reject(error);
+      }
+      if (!Number.isFinite(number))
+        return Promise.reject(new TypeError("Failed to execute 'setAppBadge' on 'Navigator': Value is not a finite number."));
+      number = Math.trunc(number);
+      if (number < 0 || number > MAX_BADGE)
+        return Promise.reject(new TypeError("Failed to execute 'setAppBadge' on 'Navigator': Value is outside the 'unsigned long long' value range."));
+      return badge(number === 0 ? 'clear' : 'count', number);
+    },
+    clearAppBadge() {
+      return badge('clear', 0);
+    },
+  };
+  for (const name of Object.keys(methods))
+    Object.defineProperty(Navigator.prototype, name,
+                          {value: methods[name], writable: true, enumerable: true, configurable: true});
 })();
