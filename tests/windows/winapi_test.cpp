@@ -400,8 +400,7 @@ void taskbarOverlay() {
     else
         std::printf("taskbar overlay: no window on this desktop\n");
     std::vector<std::uint32_t> disc(16 * 16, 0xFFE53935u);
-    const bool shown =
-        tolvane::win::setTaskbarOverlay(window, disc.data(), 16, 16, L"3 条新消息");
+    const bool shown = tolvane::win::setTaskbarOverlay(window, disc.data(), 16, 16, L"3 条新消息");
     const bool cleared = tolvane::win::setTaskbarOverlay(window, nullptr, 0, 0, L"");
     std::printf("taskbar overlay: %s\n", shown ? "taken" : "refused by this taskbar");
     CHECK(shown == cleared);
