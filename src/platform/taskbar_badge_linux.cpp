@@ -28,7 +28,16 @@ public:
         update << ApplicationUri
                << QVariantMap{{QStringLiteral("count"), qint64(badge.number)},
                               {QStringLiteral("count-visible"), badge.kind == Badge::Kind::Number}};
-        QDBusConnection::sessionBus().send(update);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.send(update);
+        // Taking the count away is often the program's last word: a round trip to the bus makes
+        // sure it left before the process can end.
+        if (badge.isNone())
+            bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                    QStringLiteral("/org/freedesktop/DBus"),
+                                                    QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                    QStringLiteral("Ping")),
+                     QDBus::Block, 1000);
     }
 
 private:

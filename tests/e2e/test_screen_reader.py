@@ -18,16 +18,17 @@ from e2e_desktop import (LAUNCHER, W4_ADDRESS, W4_CLIENT, Failure, run, start_wi
 CATALOGUE = "http://127.0.0.1:18081/"
 
 
-def tree(node, depth=0):
-    """Every object under `node`, as (role, name, description, object)."""
+def tree(node, levels=9):
+    """Every object under `node`, down to `levels` below it, as (role, name, description,
+    object)."""
     found = []
     for index in range(node.childCount):
         child = node.getChildAtIndex(index)
         if child is None:
             continue
         found.append((child.getRoleName(), child.name, child.description, child))
-        if depth < 8:
-            found.extend(tree(child, depth + 1))
+        if levels > 1:
+            found.extend(tree(child, levels - 1))
     return found
 
 
@@ -43,7 +44,7 @@ def reads_the_launcher_and_opens_w4(desktop, program_path, cleanup):
         screen = pyatspi.Registry.getDesktop(0)
         for index in range(screen.childCount):
             application = screen.getChildAtIndex(index)
-            for frame in (tree(application, 6) if application else []):
+            for frame in (tree(application, 1) if application else []):
                 if frame[1] == LAUNCHER:
                     return application, frame[3]
         return None

@@ -2,7 +2,7 @@
 the count (its pixels change, and are as before once the news are read), and the program's entry
 in a dock hears the sum over the session bus (the LauncherEntry signal that docks and task managers
 read): count 3 after three notifications, count-visible false once a double click on the icon
-brought the window back."""
+brought the window back, and again when the program ends with news left."""
 
 import json
 import re
@@ -12,7 +12,7 @@ import threading
 import time
 from urllib.parse import unquote
 
-from e2e_desktop import W4_CLIENT, open_w4_window, run, start_with_w4_system, wait_for
+from e2e_desktop import LAUNCHER, W4_CLIENT, open_w4_window, run, start_with_w4_system, wait_for
 
 APPLICATION = "application://example.kelvra.Tolvane.desktop"
 
@@ -115,6 +115,18 @@ def the_count_reaches_the_icon_and_the_dock(desktop, program_path, cleanup):
     wait_for("the icon without a count", lambda: icon_pixels(desktop, icon) == plain, timeout=20)
     assert all(application == APPLICATION for application, _ in watcher.updates()), watcher.updates()
     assert desktop.window_ids(f"^{W4_CLIENT}$") and program.running()
+
+    # News again, then the program ends: the dock's count goes with it.
+    system.set(routes({"id": 2, "notes": 1}))
+    wait_for("count 1 on the dock", lambda: watcher.updates()[-1][1] == {"count": "1", "count-visible": "true"},
+             timeout=30)
+    desktop.run(["wmctrl", "-c", LAUNCHER])
+    notice = desktop.wait_window(LAUNCHER + " 告示")
+    desktop.run(["xdotool", "windowactivate", "--sync", str(notice)], check=False)
+    desktop.run(["xdotool", "key", "Return"])  # Yes
+    wait_for("the program to end", lambda: not program.running(), timeout=30)
+    time.sleep(0.5)
+    assert watcher.updates()[-1][1].get("count-visible") == "false", watcher.updates()
 
 
 if __name__ == "__main__":
