@@ -37,8 +37,8 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QThreadPool>
-#include <QWebEngineLoadingInfo>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -201,9 +201,9 @@ bool Form1::load() {
     // The browser accepts the certificates the probe accepts, and the fallback page may ask to
     // trust the one the probe was refused.
     new CertificateGate(WebBrowser1->page(), [this] { return trustedCertificates(); });
-    m_fallbackActions = new FallbackActions(
-        WebBrowser1->page(), {QString::fromLatin1(SystemAddress::TrustAction),
-                              QString::fromLatin1(SystemAddress::RetryAction)});
+    m_fallbackActions =
+        new FallbackActions(WebBrowser1->page(), {QString::fromLatin1(SystemAddress::TrustAction),
+                                                  QString::fromLatin1(SystemAddress::RetryAction)});
     connect(m_fallbackActions, &FallbackActions::requested, this, [this](const QString& action) {
         if (action == QLatin1String(SystemAddress::TrustAction))
             trustOfferedCertificate();

@@ -8,9 +8,9 @@
 namespace tolvane {
 
 RetrySchedule::RetrySchedule(Clock clock, Jitter jitter)
-    : m_clock(std::move(clock)), m_jitter(jitter ? std::move(jitter) : Jitter([] {
-        return QRandomGenerator::global()->generateDouble();
-    })) {}
+    : m_clock(std::move(clock)),
+      m_jitter(jitter ? std::move(jitter)
+                      : Jitter([] { return QRandomGenerator::global()->generateDouble(); })) {}
 
 void RetrySchedule::start() {
     m_retries = 0;

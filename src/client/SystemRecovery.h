@@ -77,7 +77,7 @@ private:
     RetrySchedule m_schedule;
     QTimer* m_timer;
     State m_state = State::Idle;
-    QUrl m_page;              // what loads once the system is back; empty for its address
+    QUrl m_page;                // what loads once the system is back; empty for its address
     bool m_againAtOnce = false; // a signal came while a check ran
     int m_generation = 0;       // grows at stop(); a late check is then dropped
 };

@@ -364,9 +364,9 @@ def find_in(words, text):
 
 class Program:
     """The real program, copied with its fallback page into a program folder of its own, started
-    with `arguments`."""
+    with `arguments`; `config_files` are put into the user's configuration folders first."""
 
-    def __init__(self, desktop, built_program, files=None, arguments=(), env=None):
+    def __init__(self, desktop, built_program, files=None, arguments=(), env=None, config_files=None):
         self.desktop = desktop
         self.folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-program-"))
         built = Path(built_program)
@@ -379,6 +379,10 @@ class Program:
         self.env.pop("QTWEBENGINE_CHROMIUM_FLAGS", None)  # the program decides about the sandbox itself
         self.env.update(env or {})
         (self.folder / "run").mkdir(mode=0o700)
+        for relative, content in (config_files or {}).items():  # in place before the start
+            path = self.config_file(relative)
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(content)
         self.output = open(self.folder / "program.log", "w")
         self.copies = []
         self.process = self.start_copy(arguments)

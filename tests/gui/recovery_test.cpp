@@ -152,8 +152,7 @@ TEST_F(Recovery, TheUserAndTheDesktopMakeARetryAtOnce) {
          [](Form1* window) { window->restoreFromTray(); }},
         {"the network came back", true,
          [](Form1*) { Q_EMIT SystemEvents::instance().networkChanged(); }},
-        {"the computer woke up", true,
-         [](Form1*) { Q_EMIT SystemEvents::instance().resumed(); }},
+        {"the computer woke up", true, [](Form1*) { Q_EMIT SystemEvents::instance().resumed(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +163,9 @@ TEST_F(Recovery, TheUserAndTheDesktopMakeARetryAtOnce) {
         c.trigger(window);
         // Long before the schedule's retry: one runs now, and the system is back.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return window->WebBrowser1->url() == home || window->recovery()->nextRetry() == 0; },
+            [&] {
+                return window->WebBrowser1->url() == home || window->recovery()->nextRetry() == 0;
+            },
             3000));
         ASSERT_TRUE(waitForUrl(window->WebBrowser1, home));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->recovery()->isWaiting(); }, 5000));

@@ -276,6 +276,8 @@ TEST_F(Startup, OutcomeTable) {
             EXPECT_EQ(query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded), c.home);
             EXPECT_EQ(query.queryItemValue(QStringLiteral("why")), QString::fromUtf8(c.fallback));
         }
+        // A window on the fallback page retries by itself: it would ask during the next row.
+        delete window;
     }
 }
 

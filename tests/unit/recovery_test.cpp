@@ -41,13 +41,23 @@ TEST(RetrySchedule, BacksOffToHalfAMinuteAndStartsAgainOnASignal) {
         std::vector<long long> untilDue;
         int retries; // at the end
     } cases[] = {
-        {"back-off without jitter", 0.0, "sffffff", {2000, 5000, 10000, 20000, 30000, 30000, 30000}, 6},
-        {"never longer than the cap, never given up", 0.0, "sfffffffffff",
-         {2000, 5000, 10000, 20000, 30000, 30000, 30000, 30000, 30000, 30000, 30000, 30000}, 11},
+        {"back-off without jitter",
+         0.0,
+         "sffffff",
+         {2000, 5000, 10000, 20000, 30000, 30000, 30000},
+         6},
+        {"never longer than the cap, never given up",
+         0.0,
+         "sfffffffffff",
+         {2000, 5000, 10000, 20000, 30000, 30000, 30000, 30000, 30000, 30000, 30000, 30000},
+         11},
         {"the largest jitter adds a tenth", 1.0, "sffff", {2200, 5500, 11000, 22000, 33000}, 4},
         {"half the jitter adds a twentieth", 0.5, "sff", {2100, 5250, 10500}, 2},
-        {"a signal: due at once, then the back-off again", 0.0, "sffffnff",
-         {2000, 5000, 10000, 20000, 30000, 0, 2000, 5000}, 6},
+        {"a signal: due at once, then the back-off again",
+         0.0,
+         "sffffnff",
+         {2000, 5000, 10000, 20000, 30000, 0, 2000, 5000},
+         6},
         {"a signal while a retry is due counts no retry", 0.0, "snnf", {2000, 0, 0, 2000}, 1},
         {"time passes towards the retry", 0.0, "sff+", {2000, 5000, 10000, 0}, 2},
         {"a fresh start forgets the retries", 0.0, "sfffs", {2000, 5000, 10000, 20000, 2000}, 0},
@@ -112,8 +122,8 @@ TEST(RecoveryRules, WhatPassesByItselfAndWhatWaitsForTheUser) {
         Fallback why;
         bool retries;
     } fallbacks[] = {
-        {Fallback::LookupFailed, true}, {Fallback::Unreachable, true}, {Fallback::TimedOut, true},
-        {Fallback::BadStatus, true},    {Fallback::EmptyPage, true},   {Fallback::Broken, true},
+        {Fallback::LookupFailed, true}, {Fallback::Unreachable, true},  {Fallback::TimedOut, true},
+        {Fallback::BadStatus, true},    {Fallback::EmptyPage, true},    {Fallback::Broken, true},
         {Fallback::Proxy, true},        {Fallback::Certificate, false}, {Fallback::Refused, false},
         {Fallback::None, false},
     };
