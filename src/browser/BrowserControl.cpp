@@ -7,8 +7,6 @@
 #include "platform/Desktop.h"
 
 #include <QAuthenticator>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
 #include <QWebEngineDownloadRequest>
@@ -19,18 +17,6 @@
 
 namespace tolvane {
 namespace {
-
-// A name in `folder` that does not overwrite another file: "report.xlsx", "report (1).xlsx", ...
-QString freeFileName(const QString& folder, const QString& suggested) {
-    const QFileInfo wanted(suggested.isEmpty() ? QStringLiteral("download") : suggested);
-    const QString base = wanted.completeBaseName();
-    const QString suffix =
-        wanted.suffix().isEmpty() ? QString() : QLatin1Char('.') + wanted.suffix();
-    QString name = wanted.fileName();
-    for (int n = 1; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
-        name = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-    return name;
-}
 
 QString dialogTitle(const QUrl& origin) {
     return origin.host().isEmpty() ? QString() : origin.host();
@@ -172,33 +158,16 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
         if (!m_page->refuseWhileWithheld())
             Q_EMIT WindowClosing();
     });
-    connect(
-        sharedProfile(), &QWebEngineProfile::downloadRequested, this,
-        [this](QWebEngineDownloadRequest* download) {
-            if (download->page() != m_page)
-                return;
-            if (m_page->refuseWhileWithheld()) {
-                download->cancel();
-                return;
-            }
-            const QString folder = m_desktop.downloadFolder();
-            QDir().mkpath(folder);
-            download->setDownloadDirectory(folder);
-            download->setDownloadFileName(freeFileName(folder, download->downloadFileName()));
-            const QPointer<BrowserControl> self(this);
-            connect(
-                download, &QWebEngineDownloadRequest::isFinishedChanged, this, [self, download] {
-                    if (!self)
-                        return;
-                    const QString path =
-                        QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-                    Q_EMIT self->downloadReported(
-                        download->state() == QWebEngineDownloadRequest::DownloadCompleted
-                            ? tr("已下载到 %1").arg(QDir::toNativeSeparators(path))
-                            : tr("下载未完成：%1").arg(download->interruptReasonString()));
-                });
-            download->accept();
-        });
+    connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest* download) {
+                if (download->page() != m_page)
+                    return;
+                if (m_page->refuseWhileWithheld()) {
+                    download->cancel();
+                    return;
+                }
+                Q_EMIT downloadRequested(download);
+            });
 }
 
 BrowserControl::~BrowserControl() {
@@ -316,6 +285,11 @@ QWebEngineProfile* BrowserControl::sharedProfile() {
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
         shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        // A PDF that a page shows in place (the page itself, a frame, an <embed>) appears in the
+        // engine's own viewer with its toolbar, which needs plug-ins on; a PDF sent as an
+        // attachment is still downloaded.
+        shared->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+        shared->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
         // Only origins a window allowed can get here; one whose window has gone is dropped.
         shared->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
             if (BrowserControl* target = notificationTarget(notification->origin()))

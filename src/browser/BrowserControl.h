@@ -114,7 +114,7 @@ public:
     void zoomTo(qreal factor);
 
     // All client windows share one persistent profile, so logins last across windows and
-    // restarts, and downloads are saved without a question.
+    // restarts.
     static QWebEngineProfile* sharedProfile();
     // Deletes every browser with its page, then the shared profile, so that the engine writes
     // cookies, storage and cache to disk when the application object goes. For the end of
@@ -124,8 +124,9 @@ public:
 Q_SIGNALS:
     // A page script closed its window.
     void WindowClosing();
-    // A download finished (or failed): the text says where the file went.
-    void downloadReported(const QString& message);
+    // A page of this browser asks to download a file. A download that no receiver accepts
+    // while the signal is delivered is dropped.
+    void downloadRequested(QWebEngineDownloadRequest* download);
     // A page of this browser shows a notification. The browser owns it until the page or
     // the user closes it, or the browser goes.
     void notificationArrived(PageNotification* notification);
