@@ -9,6 +9,7 @@
 #include <QAuthenticator>
 #include <QPointer>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNotification>
@@ -160,7 +161,7 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     });
     connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* download) {
-                if (download->page() != m_page)
+                if (download->page() != m_page || takePdfCopy(download))
                     return;
                 if (m_page->refuseWhileWithheld()) {
                     download->cancel();
@@ -203,18 +204,70 @@ void BrowserControl::present(PageNotification* notification) {
 void BrowserControl::printPage() {
     if (m_page->refuseWhileWithheld() || m_previewing)
         return;
+    // The engine prints the page around its PDF viewer, not the document in it: a PDF is
+    // printed from a copy of the file.
+    const QPointer<BrowserControl> self(this);
+    m_page->runJavaScript(QStringLiteral("document.contentType"), [self](const QVariant& type) {
+        if (!self || self->m_previewing)
+            return;
+        if (type.toString() == QLatin1String("application/pdf")) {
+            self->m_previewing = true; // until the copy is there
+            self->m_pdfCopy = std::make_shared<QTemporaryDir>();
+            self->m_pdfCopyUrl = self->url();
+            self->m_page->download(self->m_pdfCopyUrl,
+                                   self->m_pdfCopy->filePath(QStringLiteral("document.pdf")));
+            return;
+        }
+        // The preview is modal: it runs from the event loop, not inside the engine's answer.
+        runSoon(self, [self] {
+            if (self)
+                self->previewPrint(
+                    [&browser = *self](QPrinter& target) { tolvane::printPage(browser, target); });
+        });
+    });
+}
+
+void BrowserControl::previewPrint(const std::function<void(QPrinter&)>& paint) {
+    if (m_previewing)
+        return;
     m_previewing = true;
     const QPointer<BrowserControl> self(this);
     QPrinter printer(QPrinter::HighResolution);
     // The engine hands each page over as a picture at the printer's resolution: 300 dpi prints
     // sharp, where the 1200 of a high-resolution printer would cost half a gigabyte a page.
     printer.setResolution(300);
-    m_desktop.printPreview(window(), printer, [self](QPrinter& target) {
+    m_desktop.printPreview(window(), printer, [self, paint](QPrinter& target) {
         if (self)
-            tolvane::printPage(*self, target);
+            paint(target);
     });
     if (self)
         m_previewing = false;
+}
+
+bool BrowserControl::takePdfCopy(QWebEngineDownloadRequest* download) {
+    if (!m_pdfCopy || download->url() != m_pdfCopyUrl)
+        return false;
+    const std::shared_ptr<QTemporaryDir> folder = std::exchange(m_pdfCopy, nullptr);
+    download->setDownloadDirectory(folder->path());
+    download->setDownloadFileName(QStringLiteral("document.pdf"));
+    const auto ended = [this, download, folder] {
+        if (!download->isFinished() &&
+            download->state() != QWebEngineDownloadRequest::DownloadInterrupted)
+            return;
+        disconnect(download, nullptr, this, nullptr);
+        m_previewing = false;
+        if (download->state() != QWebEngineDownloadRequest::DownloadCompleted)
+            return;
+        const QString file = folder->filePath(QStringLiteral("document.pdf"));
+        // The preview is modal: it runs from the event loop, not inside the engine's signal.
+        runSoon(this, [this, file, folder] {
+            previewPrint([file](QPrinter& target) { printPdfFile(file, target); });
+        });
+    };
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, ended);
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this, ended);
+    download->accept();
+    return true;
 }
 
 void BrowserControl::zoomTo(qreal factor) {

@@ -10,6 +10,8 @@
 #include <memory>
 
 class QWebEngineDownloadRequest;
+class QPrinter;
+class QTemporaryDir;
 class QWebEngineProfile;
 
 namespace tolvane {
@@ -137,11 +139,17 @@ Q_SIGNALS:
 
 private:
     void present(PageNotification* notification);
+    // The print preview, whose pages `paint` draws.
+    void previewPrint(const std::function<void(QPrinter&)>& paint);
+    // The copy of the PDF shown, asked for to print it; true when `download` is that copy.
+    bool takePdfCopy(QWebEngineDownloadRequest* download);
     static BrowserControl* notificationTarget(const QUrl& origin);
 
     Desktop& m_desktop;
     BrowserPage* m_page = nullptr;
-    bool m_previewing = false; // one print preview at a time
+    bool m_previewing = false;                // one print preview at a time
+    std::shared_ptr<QTemporaryDir> m_pdfCopy; // where the PDF to print is copied to
+    QUrl m_pdfCopyUrl;
     QUrl m_lastNavigation;
     bool m_silent = false;
     bool m_resizable = false;

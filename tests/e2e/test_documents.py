@@ -2,6 +2,9 @@
 the screen; a click on the page's export link downloads a 50 MB report, the status bar shows its
 progress bar and "取消" meanwhile, and "打开所在文件夹" once it is there."""
 
+import os
+import shutil
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -35,6 +38,19 @@ def invoice_pdf(lines):
     return out
 
 
+def english_on_screen(desktop):
+    """The screen's Latin text as tesseract reads it (English), without spaces."""
+    shot = Path(tempfile.mkdtemp(prefix="tolvane-e2e-ocr-")) / "screen.png"
+    try:
+        desktop.screenshot(shot)
+        desktop.run(["convert", str(shot), "-colorspace", "Gray", "-resize", "200%", str(shot)])
+        result = subprocess.run(["tesseract", str(shot), "-", "-l", "eng"], capture_output=True, text=True,
+                                timeout=120, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    finally:
+        shutil.rmtree(shot.parent, ignore_errors=True)
+    return "".join(result.stdout.split())
+
+
 def documents(desktop, program_path, cleanup):
     files = Path(tempfile.mkdtemp(prefix="tolvane-e2e-documents-"))
     invoice = files / "invoice.pdf"
@@ -59,7 +75,8 @@ def documents(desktop, program_path, cleanup):
     client = open_w4_window(desktop, launcher)
 
     # The invoice is shown in the page, by the engine's viewer, and nothing is downloaded.
-    wait_for_screen(desktop, "INVOICE", timeout=90)
+    wait_for("the invoice's text on the screen",
+             lambda: "INVOICE20260042" in english_on_screen(desktop), timeout=90, interval=1)
     downloads = program.folder / "home" / "Downloads"
     if downloads.exists() and any(downloads.iterdir()):
         raise Failure(f"the invoice was downloaded: {sorted(p.name for p in downloads.iterdir())}")
@@ -67,9 +84,9 @@ def documents(desktop, program_path, cleanup):
     # The export: its progress in the status bar, then the way to its folder.
     width = desktop.geometry(client)["WIDTH"]
     desktop.click(client, width // 2, 80)
-    words = wait_for_screen(desktop, "取消", timeout=60)
-    shown = screen_text(words)
-    if "export.xlsx" not in shown or "50.0MB" not in shown:
+    wait_for_screen(desktop, "取消", timeout=60)
+    shown = english_on_screen(desktop)
+    if "export.xlsx" not in shown or "/50.0MB" not in shown:
         raise Failure(f"no name and size beside the progress: {shown}")
     wait_for_screen(desktop, "打开所在文件夹", timeout=120)
     saved = downloads / "export.xlsx"

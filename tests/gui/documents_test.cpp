@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,6 +44,23 @@ LoopbackServer::Route pdfRoute(const QByteArray& pdf, const QByteArray& disposit
     route.contentType = "application/pdf";
     route.headers.append({"Content-Disposition", disposition});
     return route;
+}
+
+// The share of dark pixels where the invoice's text stands on its first page: near the top,
+// on the left.
+double inkWhereTheInvoiceText(const QString& file) {
+    QPdfDocument document;
+    if (document.load(file) != QPdfDocument::Error::None || document.pageCount() < 1)
+        return 0;
+    const QImage page =
+        document.render(0, QSize(595, 842)).convertToFormat(QImage::Format_Grayscale8);
+    const QRect band(page.width() * 5 / 100, page.height() * 8 / 100, page.width() * 75 / 100,
+                     page.height() * 22 / 100);
+    int dark = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    return double(dark) / (band.width() * band.height());
 }
 
 } // namespace
@@ -108,6 +126,20 @@ TEST_F(Documents, APdfShownInPlaceIsInTheWindowAndAnAttachmentIsSaved) {
             10000));
     }
     QTest::qWait(500); // a download would have started by now
+    EXPECT_EQ(saved(), QStringList());
+
+    // Ctrl+P on a PDF prints the document through the print preview, not the empty page
+    // around the viewer.
+    const QUrl invoice(QStringLiteral("http://127.0.0.1:2000/W4/invoice.pdf"));
+    browser->Navigate(invoice);
+    ASSERT_TRUE(waitForUrl(browser, invoice));
+    QTemporaryDir out;
+    desktop.printToPdf = out.filePath(QStringLiteral("printed.pdf"));
+    window->activateWindow();
+    browser->focusProxy()->setFocus();
+    QTest::keyClick(browser->focusProxy(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.printPreviews == 1; }, 10000));
+    EXPECT_GT(inkWhereTheInvoiceText(desktop.printToPdf), 0.01);
     EXPECT_EQ(saved(), QStringList());
 
     // A PDF sent as an attachment is saved, byte for byte.
