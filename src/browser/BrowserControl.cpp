@@ -7,10 +7,9 @@
 #include "platform/Desktop.h"
 
 #include <QAuthenticator>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNotification>
@@ -19,18 +18,6 @@
 
 namespace tolvane {
 namespace {
-
-// A name in `folder` that does not overwrite another file: "report.xlsx", "report (1).xlsx", ...
-QString freeFileName(const QString& folder, const QString& suggested) {
-    const QFileInfo wanted(suggested.isEmpty() ? QStringLiteral("download") : suggested);
-    const QString base = wanted.completeBaseName();
-    const QString suffix =
-        wanted.suffix().isEmpty() ? QString() : QLatin1Char('.') + wanted.suffix();
-    QString name = wanted.fileName();
-    for (int n = 1; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
-        name = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-    return name;
-}
 
 QString dialogTitle(const QUrl& origin) {
     return origin.host().isEmpty() ? QString() : origin.host();
@@ -176,33 +163,16 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
         if (!m_page->refuseWhileWithheld())
             Q_EMIT WindowClosing();
     });
-    connect(
-        sharedProfile(), &QWebEngineProfile::downloadRequested, this,
-        [this](QWebEngineDownloadRequest* download) {
-            if (download->page() != m_page)
-                return;
-            if (m_page->refuseWhileWithheld()) {
-                download->cancel();
-                return;
-            }
-            const QString folder = m_desktop.downloadFolder();
-            QDir().mkpath(folder);
-            download->setDownloadDirectory(folder);
-            download->setDownloadFileName(freeFileName(folder, download->downloadFileName()));
-            const QPointer<BrowserControl> self(this);
-            connect(
-                download, &QWebEngineDownloadRequest::isFinishedChanged, this, [self, download] {
-                    if (!self)
-                        return;
-                    const QString path =
-                        QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-                    Q_EMIT self->downloadReported(
-                        download->state() == QWebEngineDownloadRequest::DownloadCompleted
-                            ? tr("已下载到 %1").arg(QDir::toNativeSeparators(path))
-                            : tr("下载未完成：%1").arg(download->interruptReasonString()));
-                });
-            download->accept();
-        });
+    connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest* download) {
+                if (download->page() != m_page || takePdfCopy(download))
+                    return;
+                if (m_page->refuseWhileWithheld()) {
+                    download->cancel();
+                    return;
+                }
+                Q_EMIT downloadRequested(download);
+            });
 }
 
 BrowserControl::~BrowserControl() {
@@ -238,18 +208,70 @@ void BrowserControl::present(PageNotification* notification) {
 void BrowserControl::printPage() {
     if (m_page->refuseWhileWithheld() || m_previewing)
         return;
+    // The engine prints the page around its PDF viewer, not the document in it: a PDF is
+    // printed from a copy of the file.
+    const QPointer<BrowserControl> self(this);
+    m_page->runJavaScript(QStringLiteral("document.contentType"), [self](const QVariant& type) {
+        if (!self || self->m_previewing)
+            return;
+        if (type.toString() == QLatin1String("application/pdf")) {
+            self->m_previewing = true; // until the copy is there
+            self->m_pdfCopy = std::make_shared<QTemporaryDir>();
+            self->m_pdfCopyUrl = self->url();
+            self->m_page->download(self->m_pdfCopyUrl,
+                                   self->m_pdfCopy->filePath(QStringLiteral("document.pdf")));
+            return;
+        }
+        // The preview is modal: it runs from the event loop, not inside the engine's answer.
+        runSoon(self, [self] {
+            if (self)
+                self->previewPrint(
+                    [&browser = *self](QPrinter& target) { tolvane::printPage(browser, target); });
+        });
+    });
+}
+
+void BrowserControl::previewPrint(const std::function<void(QPrinter&)>& paint) {
+    if (m_previewing)
+        return;
     m_previewing = true;
     const QPointer<BrowserControl> self(this);
     QPrinter printer(QPrinter::HighResolution);
     // The engine hands each page over as a picture at the printer's resolution: 300 dpi prints
     // sharp, where the 1200 of a high-resolution printer would cost half a gigabyte a page.
     printer.setResolution(300);
-    m_desktop.printPreview(window(), printer, [self](QPrinter& target) {
+    m_desktop.printPreview(window(), printer, [self, paint](QPrinter& target) {
         if (self)
-            tolvane::printPage(*self, target);
+            paint(target);
     });
     if (self)
         m_previewing = false;
+}
+
+bool BrowserControl::takePdfCopy(QWebEngineDownloadRequest* download) {
+    if (!m_pdfCopy || download->url() != m_pdfCopyUrl)
+        return false;
+    const std::shared_ptr<QTemporaryDir> folder = std::exchange(m_pdfCopy, nullptr);
+    download->setDownloadDirectory(folder->path());
+    download->setDownloadFileName(QStringLiteral("document.pdf"));
+    const auto ended = [this, download, folder] {
+        if (!download->isFinished() &&
+            download->state() != QWebEngineDownloadRequest::DownloadInterrupted)
+            return;
+        disconnect(download, nullptr, this, nullptr);
+        m_previewing = false;
+        if (download->state() != QWebEngineDownloadRequest::DownloadCompleted)
+            return;
+        const QString file = folder->filePath(QStringLiteral("document.pdf"));
+        // The preview is modal: it runs from the event loop, not inside the engine's signal.
+        runSoon(this, [this, file, folder] {
+            previewPrint([file](QPrinter& target) { printPdfFile(file, target); });
+        });
+    };
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, ended);
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this, ended);
+    download->accept();
+    return true;
 }
 
 void BrowserControl::zoomTo(qreal factor) {
@@ -325,6 +347,11 @@ QWebEngineProfile* BrowserControl::sharedProfile() {
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
         shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        // A PDF that a page shows in place (the page itself, a frame, an <embed>) appears in the
+        // engine's own viewer with its toolbar, which needs plug-ins on; a PDF sent as an
+        // attachment is still downloaded.
+        shared->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+        shared->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
         // Only origins a window allowed can get here; one whose window has gone is dropped.
         shared->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
             if (BrowserControl* target = notificationTarget(notification->origin()))

@@ -11,6 +11,8 @@
 #include <memory>
 
 class QWebEngineDownloadRequest;
+class QPrinter;
+class QTemporaryDir;
 class QWebEngineProfile;
 
 namespace tolvane {
@@ -120,7 +122,7 @@ public:
     void zoomTo(qreal factor);
 
     // All client windows share one persistent profile, so logins last across windows and
-    // restarts, and downloads are saved without a question.
+    // restarts.
     static QWebEngineProfile* sharedProfile();
     // Deletes every browser with its page, then the shared profile, so that the engine writes
     // cookies, storage and cache to disk when the application object goes. For the end of
@@ -130,8 +132,9 @@ public:
 Q_SIGNALS:
     // A page script closed its window.
     void WindowClosing();
-    // A download finished (or failed): the text says where the file went.
-    void downloadReported(const QString& message);
+    // A page of this browser asks to download a file. A download that no receiver accepts
+    // while the signal is delivered is dropped.
+    void downloadRequested(QWebEngineDownloadRequest* download);
     // A page of this browser shows a notification. The browser owns it until the page or
     // the user closes it, or the browser goes.
     void notificationArrived(PageNotification* notification);
@@ -147,11 +150,17 @@ Q_SIGNALS:
 
 private:
     void present(PageNotification* notification);
+    // The print preview, whose pages `paint` draws.
+    void previewPrint(const std::function<void(QPrinter&)>& paint);
+    // The copy of the PDF shown, asked for to print it; true when `download` is that copy.
+    bool takePdfCopy(QWebEngineDownloadRequest* download);
     static BrowserControl* notificationTarget(const QUrl& origin);
 
     Desktop& m_desktop;
     BrowserPage* m_page = nullptr;
-    bool m_previewing = false; // one print preview at a time
+    bool m_previewing = false;                // one print preview at a time
+    std::shared_ptr<QTemporaryDir> m_pdfCopy; // where the PDF to print is copied to
+    QUrl m_pdfCopyUrl;
     QUrl m_lastNavigation;
     std::function<bool()> m_reloadHandler;
     bool m_silent = false;

@@ -2,6 +2,8 @@
 
 #include <QEventLoop>
 #include <QPaintEngine>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPointer>
 #include <QPrinter>
 #include <QWebEnginePage>
@@ -47,6 +49,27 @@ bool printPage(QWebEngineView& browser, QPrinter& printer) {
     if (alive)
         alive->setProperty(PrintingProperty, false);
     return printed;
+}
+
+bool printPdfFile(const QString& file, QPrinter& printer) {
+    QPdfDocument document;
+    if (document.load(file) != QPdfDocument::Error::None || document.pageCount() == 0)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0)
+            printer.newPage();
+        // The page at the printer's resolution, fitted to the paper, its proportions kept.
+        const QSizeF points = document.pagePointSize(page);
+        QSizeF size = points * printer.resolution() / 72.0;
+        size.scale(paper.size(), Qt::KeepAspectRatio);
+        const QImage picture = document.render(page, size.toSize());
+        painter.drawImage(QRectF(QPointF(0, 0), size), picture);
+    }
+    return painter.end();
 }
 
 } // namespace tolvane

@@ -1,6 +1,7 @@
 #pragma once
 
 class QPrinter;
+class QString;
 class QWebEngineView;
 
 namespace tolvane {
@@ -12,5 +13,9 @@ namespace tolvane {
 // keeps the page's text as text; any other printer, and the preview, get the pages as pictures.
 // False when nothing was printed; also while the browser is printing already.
 bool printPage(QWebEngineView& browser, QPrinter& printer);
+
+// Draws the pages of a PDF file onto a printer, each fitted to the paper; false when the file
+// cannot be read.
+bool printPdfFile(const QString& file, QPrinter& printer);
 
 } // namespace tolvane

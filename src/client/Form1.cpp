@@ -4,6 +4,9 @@
 #include "browser/BrowserKeys.h"
 #include "browser/CertificateGate.h"
 #include "browser/CrashRecovery.h"
+#include "browser/Download.h"
+#include "browser/DownloadBar.h"
+#include "browser/DownloadManager.h"
 #include "browser/FallbackActions.h"
 #include "browser/NotificationOrigins.h"
 #include "browser/PageNotification.h"
@@ -99,6 +102,14 @@ Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
     setWindowIcon(iconPicture(WindowIcon::Own));
     resize(1024, 720);
     buildMenus();
+    // Downloads show their progress in the status bar, which is there while they are listed.
+    m_downloads = new DownloadManager(m_desktop, this);
+    m_downloadBar = new DownloadBar(m_downloads, this);
+    statusBar()->addWidget(m_downloadBar, 1);
+    statusBar()->hide();
+    connect(m_downloadBar, &DownloadBar::rowsChanged, statusBar(),
+            [bar = statusBar()](int rows) { bar->setVisible(rows > 0); });
+    connect(m_downloads, &DownloadManager::finished, this, &Form1::reportDownloadInTray);
     connect(m_tray, &TrayIcon::doubleClicked, this, &Form1::restoreFromTray);
     // The system comes back by itself: retried on a schedule, and at once when the network comes
     // back or changes, the computer wakes, or the window is shown.
@@ -193,7 +204,7 @@ bool Form1::load() {
     connect(
         WebBrowser1, &BrowserControl::WindowClosing, this,
         [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::QueuedConnection);
-    connect(WebBrowser1, &BrowserControl::downloadReported, this, &Form1::showNote);
+    connect(WebBrowser1, &BrowserControl::downloadRequested, m_downloads, &DownloadManager::take);
     connect(WebBrowser1, &BrowserControl::notificationArrived, this, &Form1::showNotification);
     // The unread count, on the icon in the notification area and on the taskbar.
     m_badge =
@@ -656,10 +667,22 @@ void Form1::aboutCommand() {
                          Buttons::Ok, BoxIcon::Information, QStringLiteral("W4系统"));
 }
 
-void Form1::showNote(const QString& text) {
-    statusBar()->show();
-    statusBar()->showMessage(text, 10000);
-    QTimer::singleShot(10000, statusBar(), &QWidget::hide);
+void Form1::reportDownloadInTray(Download* download) {
+    if (!m_tray->isShown())
+        return;
+    switch (download->state()) {
+    case Download::State::Done:
+        m_tray->showMessage(QStringLiteral("下载完成"),
+                            QStringLiteral("已下载到 ") + QDir::toNativeSeparators(download->path()));
+        break;
+    case Download::State::Failed:
+        m_tray->showMessage(QStringLiteral("下载失败"),
+                            download->fileName() + QStringLiteral("：") + download->failure());
+        break;
+    case Download::State::Cancelled:
+    case Download::State::Running:
+        break;
+    }
 }
 
 } // namespace tolvane

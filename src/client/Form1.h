@@ -24,7 +24,10 @@ class QWebEnginePage;
 namespace tolvane {
 
 class BrowserControl;
+class Download;
 class Desktop;
+class DownloadBar;
+class DownloadManager;
 class FallbackActions;
 class PageNotification;
 class SystemRecovery;
@@ -87,6 +90,9 @@ public:
     QAction* serverItem(int index) const { return m_serverItems.at(index); }
     QAction* networkItem(int index) const { return m_networkItems.at(index); }
     QAction* aboutItem() const { return m_aboutItem; }
+    // The window's downloads, kept across reloads, and their rows in the status bar.
+    DownloadManager* downloads() const { return m_downloads; }
+    DownloadBar* downloadBar() const { return m_downloadBar; }
 
     // The window's state, kept across reloads.
     QString z;
@@ -140,7 +146,8 @@ private:
     bool confirmUnload();
     void goToTray();
     QWebEnginePage* openWindowForPage();
-    void showNote(const QString& text);
+    // A download of a window in the notification area says next to the icon how it ended.
+    void reportDownloadInTray(Download* download);
     AddressFile::Folders addressFolders() const;
     // A page's notification: next to the icon while the window is in the notification area,
     // else on the desktop; a click on it brings the window back as a double click on the icon.
@@ -171,6 +178,8 @@ private:
     std::array<QAction*, 3> m_serverItems{};
     std::array<QAction*, 2> m_networkItems{};
     QAction* m_aboutItem = nullptr;
+    DownloadManager* m_downloads = nullptr;
+    DownloadBar* m_downloadBar = nullptr;
 };
 
 } // namespace tolvane

@@ -51,6 +51,11 @@ public:
     virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
     // Opens a web address in the user's own browser.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Opens a file with the desktop's program for its type.
+    virtual bool openFile(const QString& path) = 0;
+    // Shows the folder that holds a file in the desktop's file manager, the file picked out
+    // where the file manager can.
+    virtual bool showInFolder(const QString& path) = 0;
 
     // The value of an environment variable, empty when it is not set.
     virtual QString environment(const QString& name) const = 0;

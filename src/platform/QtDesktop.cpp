@@ -1,5 +1,6 @@
 #include "platform/QtDesktop.h"
 
+#include "platform/FileManager.h"
 #include "platform/ProcessCensus.h"
 #include "platform/RunningCopy.h"
 #include "platform/TrayIcon.h"
@@ -135,6 +136,14 @@ bool QtDesktop::startProgram(const QString& program, const QStringList& argument
 
 bool QtDesktop::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+bool QtDesktop::openFile(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtDesktop::showInFolder(const QString& path) {
+    return revealInFileManager(path);
 }
 
 QString QtDesktop::environment(const QString& name) const {

@@ -25,6 +25,8 @@ public:
                       const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool openUrl(const QUrl& url) override;
+    bool openFile(const QString& path) override;
+    bool showInFolder(const QString& path) override;
     QString environment(const QString& name) const override;
     QString programFolder() const override;
     QString programBaseName() const override;

@@ -2,6 +2,8 @@
 #include "TestAuthority.h"
 #include "client/WindowBadge.h"
 
+#include "browser/Download.h"
+#include "browser/DownloadManager.h"
 #include "client/SystemAddress.h"
 #include "client/WindowBadge.h"
 #include "net/TrustedCertificates.h"
@@ -236,11 +238,11 @@ TEST_F(BrowserHosting, DownloadsAreSavedWithoutOverwriting) {
     Form1* window = openWindow(QStringLiteral("W4"));
     ASSERT_TRUE(waitForUrl(window->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/"))));
 
-    QSignalSpy reported(window->WebBrowser1, &BrowserControl::downloadReported);
+    QSignalSpy reported(window->downloads(), &DownloadManager::finished);
     evaluate(window->WebBrowser1, QStringLiteral("location.href = 'report.csv'; true"));
     ASSERT_TRUE(reported.wait(10000));
     const QString saved = downloads.filePath(QStringLiteral("report (1).csv"));
-    EXPECT_TRUE(reported.at(0).at(0).toString().contains(QStringLiteral("report (1).csv")));
+    EXPECT_EQ(reported.at(0).at(0).value<Download*>()->path(), saved);
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), csv.body);

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -205,6 +206,9 @@ void LoopbackServer::writeConfig() {
             {QStringLiteral("status"), route.status},
             {QStringLiteral("delay_ms"), route.delayMs},
             {QStringLiteral("trickle_ms"), route.trickleMs},
+            {QStringLiteral("trickle_bytes"), route.trickleBytes},
+            {QStringLiteral("no_length"), route.noLength},
+            {QStringLiteral("cut_after"), route.cutAfter},
             {QStringLiteral("mode"), modeName(route.mode)},
         };
         // Big bodies go to files of their own: the server reads its configuration again for
@@ -222,6 +226,10 @@ void LoopbackServer::writeConfig() {
             entry.insert(QStringLiteral("location"), QString::fromLatin1(route.location));
         if (!route.basicAuth.isEmpty())
             entry.insert(QStringLiteral("basic_auth"), QString::fromUtf8(route.basicAuth));
+        QJsonArray headers;
+        for (const auto& [name, value] : route.headers)
+            headers.append(QJsonArray{QString::fromLatin1(name), QString::fromUtf8(value)});
+        entry.insert(QStringLiteral("headers"), headers);
         routes.insert(path, entry);
     }
     QJsonObject lookup;

@@ -24,6 +24,10 @@ public:
         QByteArray contentType; // the whole Content-Type value; none when empty
         int delayMs = 0;        // before the status line
         int trickleMs = 0;      // between single bytes of the body; 0 sends it at once
+        int trickleBytes = 1;   // ... or between pieces of this many bytes
+        bool noLength = false;  // no Content-Length: the body ends when the connection does
+        qint64 cutAfter = -1;   // sends this many bytes of the body, then closes the connection
+        QList<QPair<QByteArray, QByteArray>> headers; // further headers (Content-Disposition, ...)
         Mode mode = Mode::Answer;
         QByteArray location;  // a Location header, for redirects
         QByteArray basicAuth; // "user:password": 401 with a Basic challenge until sent

@@ -46,6 +46,8 @@ public:
     QString printToPdf;
     QList<StartedProgram> started;
     QList<QUrl> opened;
+    QStringList openedFiles;   // what openFile was asked to open
+    QStringList shownInFolder; // what showInFolder was asked to show
     int endCount = 0;
     int runningCopyCalls = 0;
 
@@ -65,6 +67,14 @@ public:
                       const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
     bool openUrl(const QUrl& url) override;
+    bool openFile(const QString& path) override {
+        openedFiles.append(path);
+        return true;
+    }
+    bool showInFolder(const QString& path) override {
+        shownInFolder.append(path);
+        return true;
+    }
     QString environment(const QString& name) const override;
     QString programFolder() const override { return folder; }
     QString programBaseName() const override { return baseName; }

@@ -24,6 +24,10 @@ while it is missing or unreadable every request gets 404.
           "content_type": "text/html; charset=utf-8",   # no Content-Type header when absent
           "delay_ms": 0,                  # pause before the status line
           "trickle_ms": 0,                # send the body one byte at a time, pausing this long
+          "trickle_bytes": 1,             # ... or this many bytes at a time
+          "headers": [["Name", "value"]], # further headers, as given
+          "no_length": false,             # no Content-Length: the body ends with the connection
+          "cut_after": -1,                # send this many bytes of the body, then close
           "mode": "answer",               # "answer" | "hang" (no answer for 60 s, then a
                                           #   late 200 "late answer") | "close" (close the
                                           #   connection without a word)
@@ -147,25 +151,39 @@ class Handler(BaseHTTPRequestHandler):
         else:
             body = route.get("body", "").encode("utf-8")
         self.send(route.get("status", 200), body, route.get("content_type"),
-                  route.get("location"), route.get("trickle_ms", 0), route.get("set_cookie"))
+                  route.get("location"), route.get("trickle_ms", 0), route.get("set_cookie"),
+                  route)
 
-    def send(self, status, body, content_type=None, location=None, trickle_ms=0, set_cookie=None):
+    def send(self, status, body, content_type=None, location=None, trickle_ms=0, set_cookie=None,
+             route=None):
+        route = route or {}
         self.send_response(status)
+        for name, value in route.get("headers", []):
+            self.send_header(name, value)
         if content_type is not None:
             self.send_header("Content-Type", content_type)
         if location is not None:
             self.send_header("Location", location)
         if set_cookie is not None:
             self.send_header("Set-Cookie", set_cookie)
-        self.send_header("Content-Length", str(len(body)))
+        if not route.get("no_length", False):
+            self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
+        cut = route.get("cut_after", -1)
+        if cut >= 0:
+            body = body[:cut]
         if trickle_ms <= 0:
             self.wfile.write(body)
-            return
-        for i in range(len(body)):
-            time.sleep(trickle_ms / 1000)
-            self.wfile.write(body[i:i + 1])
+        else:
+            step = max(1, route.get("trickle_bytes", 1))
+            for i in range(0, len(body), step):
+                time.sleep(trickle_ms / 1000)
+                self.wfile.write(body[i:i + step])
+        if cut >= 0:
+            # A server that fails mid-way: the connection goes with the body unfinished.
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
 
     def hang(self):
         # Holds the connection until the client gives up. A client still waiting after that

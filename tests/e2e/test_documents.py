@@ -1,0 +1,101 @@
+"""Documents as a user meets them: a W4 page shows an invoice PDF in place, and its text is on
+the screen; a click on the page's export link downloads a 50 MB report, the status bar shows its
+progress bar and "取消" meanwhile, and "打开所在文件夹" once it is there."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from e2e_desktop import (W4_ADDRESS, Failure, open_w4_window, run, screen_text, screen_words,
+                         start_with_w4_system, wait_for, wait_for_screen)
+
+EXPORT_SIZE = 50 * 1024 * 1024
+
+
+def invoice_pdf(lines):
+    """A one-page PDF with `lines` in large Helvetica, its text as text."""
+    text = "BT /F1 40 Tf 60 700 Td 52 TL " + " ".join(f"({line}) '" for line in lines) + " ET"
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        f"<< /Length {len(text)} >>\nstream\n{text}\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += f"{number} 0 obj\n{body}\nendobj\n".encode("latin-1")
+    table = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode("latin-1")
+    out += "".join(f"{offset:010d} 00000 n \n" for offset in offsets).encode("latin-1")
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{table}\n%%EOF\n".encode("latin-1")
+    return out
+
+
+def english_on_screen(desktop):
+    """The screen's Latin text as tesseract reads it (English), without spaces."""
+    shot = Path(tempfile.mkdtemp(prefix="tolvane-e2e-ocr-")) / "screen.png"
+    try:
+        desktop.screenshot(shot)
+        desktop.run(["convert", str(shot), "-colorspace", "Gray", "-resize", "200%", str(shot)])
+        result = subprocess.run(["tesseract", str(shot), "-", "-l", "eng"], capture_output=True, text=True,
+                                timeout=120, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    finally:
+        shutil.rmtree(shot.parent, ignore_errors=True)
+    return "".join(result.stdout.split())
+
+
+def documents(desktop, program_path, cleanup):
+    files = Path(tempfile.mkdtemp(prefix="tolvane-e2e-documents-"))
+    invoice = files / "invoice.pdf"
+    invoice.write_bytes(invoice_pdf(["INVOICE 20260042", "TOTAL 1280.00"]))
+    export = files / "export.xlsx"
+    with open(export, "wb") as out:
+        out.truncate(EXPORT_SIZE)
+    html = ("<html><body style='margin:0'>"
+            "<a id=export href='export.xlsx' style='display:block;height:90px;background:#3366cc'></a>"
+            "<iframe src='invoice.pdf' style='width:100%;height:560px;border:0'></iframe>"
+            "</body></html>")
+    routes = {
+        "/W4/": {"body": html, "content_type": "text/html; charset=utf-8"},
+        "/W4/invoice.pdf": {"body_file": str(invoice), "content_type": "application/pdf",
+                            "headers": [["Content-Disposition", "inline; filename=invoice.pdf"]]},
+        # Slow enough to be watched: 50 MB in 100 pieces, about 20 seconds.
+        "/W4/export.xlsx": {"body_file": str(export), "content_type": "application/octet-stream",
+                            "trickle_ms": 200, "trickle_bytes": EXPORT_SIZE // 100,
+                            "headers": [["Content-Disposition", "attachment; filename=export.xlsx"]]},
+    }
+    system, program, launcher = start_with_w4_system(desktop, program_path, cleanup, W4_ADDRESS, routes)
+    client = open_w4_window(desktop, launcher)
+
+    # The invoice is shown in the page, by the engine's viewer, and nothing is downloaded.
+    wait_for("the invoice's text on the screen",
+             lambda: "INVOICE20260042" in english_on_screen(desktop), timeout=90, interval=1)
+    downloads = program.folder / "home" / "Downloads"
+    if downloads.exists() and any(downloads.iterdir()):
+        raise Failure(f"the invoice was downloaded: {sorted(p.name for p in downloads.iterdir())}")
+
+    # The export: its progress in the status bar, then the way to its folder.
+    width = desktop.geometry(client)["WIDTH"]
+    desktop.click(client, width // 2, 80)
+    wait_for_screen(desktop, "取消", timeout=60)
+    shown = english_on_screen(desktop)
+    if "export.xlsx" not in shown or "/50.0MB" not in shown:
+        raise Failure(f"no name and size beside the progress: {shown}")
+    wait_for_screen(desktop, "打开所在文件夹", timeout=120)
+    saved = downloads / "export.xlsx"
+    wait_for("the export in Downloads", lambda: saved.exists() and saved.stat().st_size == EXPORT_SIZE)
+    if sorted(p.name for p in downloads.iterdir()) != ["export.xlsx"]:
+        raise Failure(f"more than the export in Downloads: {sorted(p.name for p in downloads.iterdir())}")
+    if "取消" in screen_text(screen_words(desktop)):
+        raise Failure("the finished download still offers to cancel")
+
+
+if __name__ == "__main__":
+    sys.exit(run(documents, sys.argv[1]))
