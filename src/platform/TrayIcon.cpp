@@ -1,5 +1,7 @@
 #include "platform/TrayIcon.h"
 
+#include "platform/TrayMessage.h"
+
 #include <QSet>
 #include <QSystemTrayIcon>
 
@@ -48,7 +50,8 @@ void TrayIcon::remove() {
 
 void TrayIcon::showMessage(const QString& title, const QString& body) {
     if (m_shown)
-        m_icon->showMessage(title, body, QSystemTrayIcon::NoIcon);
+        m_icon->showMessage(TrayMessage::title(title), TrayMessage::body(body),
+                            QSystemTrayIcon::NoIcon);
 }
 
 void TrayIcon::removeAll() {
