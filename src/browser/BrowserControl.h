@@ -1,6 +1,8 @@
 #pragma once
 
+#include "browser/NotificationLimit.h"
 #include "browser/NotificationOrigins.h"
+#include "browser/WindowOpenLimit.h"
 
 #include <QUrl>
 #include <QWebEnginePage>
@@ -28,6 +30,9 @@ public:
 
     using NewWindowHandler = std::function<QWebEnginePage*()>;
     void setNewWindowHandler(NewWindowHandler handler) { m_newWindow = std::move(handler); }
+    // How many client windows of this page's system are open now; new windows are asked of
+    // the handler only within the limits of WindowOpenLimit.h.
+    void setSystemWindows(std::function<int()> count) { m_systemWindows = std::move(count); }
 
     // Pages from the host and port of `address` may show notifications; pages of any other
     // origin are refused. Nobody is asked either way. Allowing the system's address allows where
@@ -51,6 +56,8 @@ public:
 Q_SIGNALS:
     // A page showed a notification through the bridge.
     void bridgeNotificationArrived(PageNotification* notification);
+    // A request for a new window was refused; the text says why, for the status bar.
+    void windowRefused(const QString& why);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -59,6 +66,8 @@ protected:
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
     bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
                           QString* result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override;
 
 private:
     // Gives the bridge's scripts to the pages of the origins served now.
@@ -66,6 +75,9 @@ private:
 
     Desktop& m_desktop;
     NewWindowHandler m_newWindow;
+    std::function<int()> m_systemWindows;
+    WindowOpenLimit m_windowLimit;
+    bool m_lastRequestByUser = false; // the new-window request being answered came from a gesture
     NotificationOrigins m_notificationOrigins;
     NotificationBridge* m_bridge = nullptr;
     bool m_withheld = false;
@@ -100,6 +112,8 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     bool silent() const { return m_silent; }
     void setResizable(bool resizable) { m_resizable = resizable; }
+    // The system whose client window this is: windows of one system are counted together.
+    void setSystem(const QString& key) { m_system = key; }
     bool resizable() const { return m_resizable; }
 
     // The page object a new-window request is answered with.
@@ -126,8 +140,11 @@ Q_SIGNALS:
     void WindowClosing();
     // A download finished (or failed): the text says where the file went.
     void downloadReported(const QString& message);
-    // A page of this browser shows a notification. The browser owns it until the page or
-    // the user closes it, or the browser goes.
+    // A page asked for a new window and was refused; the text says why, for the status bar.
+    void windowRefused(const QString& why);
+    // A page of this browser shows a notification, within the window's limits (see
+    // NotificationLimit.h; the page hears of those dropped as closed at once). The browser
+    // owns it until the page or the user closes it, or the browser goes.
     void notificationArrived(PageNotification* notification);
     // The page that replaced a withheld one has loaded; nothing of the old one is left.
     void withheldPageReplaced();
@@ -141,9 +158,12 @@ private:
     Desktop& m_desktop;
     BrowserPage* m_page = nullptr;
     bool m_previewing = false; // one print preview at a time
+    NotificationLimit m_notificationLimit;
+    bool m_dropReportDue = false; // the notifications dropped are logged once a minute at most
     QUrl m_lastNavigation;
     bool m_silent = false;
     bool m_resizable = false;
+    QString m_system;
 };
 
 } // namespace tolvane

@@ -1,6 +1,7 @@
 #include "browser/FallbackActions.h"
 
 #include <QFileInfo>
+#include <QUrlQuery>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 
@@ -24,10 +25,15 @@ void FallbackActions::hear(QWebEngineNavigationRequest& request) {
     if (!request.isMainFrame() ||
         request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation ||
         m_fallbackPage.isEmpty() || !sameFile(m_page->url(), m_fallbackPage) ||
-        !sameFile(request.url(), m_fallbackPage) || request.url().query() != m_action)
+        !sameFile(request.url(), m_fallbackPage))
+        return;
+    const QString query = request.url().query();
+    if (query != m_action && !query.startsWith(m_action + QLatin1Char('&')))
         return;
     request.reject();
-    Q_EMIT requested();
+    const QByteArray shown = QByteArray::fromHex(
+        QUrlQuery(query).queryItemValue(QStringLiteral("fp")).toLatin1());
+    Q_EMIT requested(shown.size() == 32 ? shown : QByteArray());
 }
 
 } // namespace tolvane

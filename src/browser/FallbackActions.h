@@ -9,9 +9,10 @@ class QWebEnginePage;
 namespace tolvane {
 
 // Hears the one request that the program's own fallback page makes of the program: the user
-// clicking "信任此证书并打开", a link from that page to itself with the query `action`. Only
-// a click on a link of the page the program itself showed counts; nothing any other page
-// asks for does, and nothing of the query but the action is used.
+// clicking "信任此证书并打开", a link from that page to itself with the query `action`
+// followed by "&fp=" and the fingerprint that page showed. Only a click on a link of the page
+// the program itself showed counts; nothing any other page asks for does, and nothing of the
+// query but the action and the fingerprint is used.
 class FallbackActions final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(FallbackActions)
@@ -23,7 +24,8 @@ public:
     void expect(const QUrl& fallbackPage) { m_fallbackPage = fallbackPage; }
 
 Q_SIGNALS:
-    void requested();
+    // `shownFingerprint`: the SHA-256 the clicked page showed; empty when it named none.
+    void requested(const QByteArray& shownFingerprint);
 
 private:
     void hear(QWebEngineNavigationRequest& request);

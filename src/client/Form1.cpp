@@ -5,6 +5,7 @@
 #include "browser/CertificateGate.h"
 #include "browser/CrashRecovery.h"
 #include "browser/FallbackActions.h"
+#include "browser/NotificationLimit.h"
 #include "browser/PageNotification.h"
 #include "browser/SpareBrowser.h"
 #include "browser/ZoomKeeper.h"
@@ -168,6 +169,8 @@ bool Form1::load() {
         WebBrowser1, &BrowserControl::WindowClosing, this,
         [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::QueuedConnection);
     connect(WebBrowser1, &BrowserControl::downloadReported, this, &Form1::showNote);
+    connect(WebBrowser1, &BrowserControl::windowRefused, this, &Form1::showNote);
+    WebBrowser1->setSystem(m_key);
     connect(WebBrowser1, &BrowserControl::notificationArrived, this, &Form1::showNotification);
     // The browser accepts the certificates the probe accepts, and the fallback page may ask to
     // trust the one the probe was refused.
@@ -238,7 +241,8 @@ void Form1::probeHome() {
             m_offeredCertificate =
                 TrustedCertificate{host, port, probe.certificate.certificate.sha256};
         }
-        navigateHome(SystemAddress::fallbackUrl(m_desktop.programFolder(), home, probe));
+        m_offeredPage = SystemAddress::fallbackUrl(m_desktop.programFolder(), home, probe);
+        navigateHome(m_offeredPage);
     });
 }
 
@@ -266,16 +270,31 @@ QList<TrustedCertificate> Form1::trustedCertificates() const {
     return TrustedCertificates(m_desktop.userConfigFolder()).forSystem(m_entry->addressFile);
 }
 
-void Form1::trustOfferedCertificate() {
+void Form1::trustOfferedCertificate(const QByteArray& shownFingerprint) {
     if (!m_loaded || !m_offeredCertificate)
         return;
+    if (shownFingerprint != m_offeredCertificate->sha256) {
+        // An older page (Alt+Left), or a server that changed its certificate since: the user
+        // sees the certificate there is now before anything is trusted.
+        m_fallbackActions->expect(m_offeredPage);
+        WebBrowser1->Navigate(m_offeredPage);
+        return;
+    }
+    QString setAside;
     const QString error = TrustedCertificates(m_desktop.userConfigFolder())
-                              .trust(m_entry->addressFile, *m_offeredCertificate);
+                              .trust(m_entry->addressFile, *m_offeredCertificate, &setAside);
     if (!error.isEmpty()) {
         m_desktop.messageBox(this, error + QStringLiteral("\r\r证书没有保存，仍未信任。"),
                              Buttons::Ok, BoxIcon::Information, QStringLiteral("信任证书"));
         return;
     }
+    if (!setAside.isEmpty())
+        m_desktop.messageBox(
+            this,
+            QStringLiteral("保存信任的证书的文件已损坏，无法读取，已改名保留为：\r%1\r\r"
+                           "此前为各系统信任的证书因此不再有效，需要在各系统的证书页面上重新信任。")
+                .arg(QDir::toNativeSeparators(setAside)),
+            Buttons::Ok, BoxIcon::Information, QStringLiteral("信任证书"));
     m_offeredCertificate.reset();
     m_fallbackActions->expect({});
     // Late answers of the earlier start-up are dropped; the browser waits behind the loading
@@ -417,16 +436,20 @@ QWebEnginePage* Form1::openWindowForPage() {
 
 void Form1::showNotification(PageNotification* notification) {
     const QPointer<PageNotification> page(notification);
+    const QString title =
+        NotificationLimit::cut(notification->title(), notificationlimits::TitleLength);
+    const QString body =
+        NotificationLimit::cut(notification->message(), notificationlimits::BodyLength);
     if (m_tray->isShown()) {
         // The icon shows one message at a time: the one it replaces can no longer be clicked.
         if (m_trayNotification)
             m_trayNotification->close();
         m_trayNotification = page;
-        m_tray->showMessage(notification->title(), notification->message());
+        m_tray->showMessage(title, body);
     } else {
         const QPointer<Form1> self(this);
         const auto handle = DesktopNotifier::instance().show(
-            notification->title(), notification->message(),
+            title, body,
             [self, page] {
                 if (self)
                     self->openFromNotification(page);

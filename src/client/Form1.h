@@ -106,9 +106,10 @@ private:
     void fetchThen(const QString& url, std::function<void(const FetchResult&)> apply);
     // The certificates the user trusted for this window's system.
     QList<TrustedCertificate> trustedCertificates() const;
-    // The fallback page's "信任此证书并打开": trusts the certificate the probe was refused,
-    // then runs the probe again behind the loading view.
-    void trustOfferedCertificate();
+    // The fallback page's "信任此证书并打开" for the certificate the page showed: trusts it
+    // when it is the one the last probe was refused, then runs the probe again behind the
+    // loading view; else shows the last probe's page again.
+    void trustOfferedCertificate(const QByteArray& shownFingerprint);
     bool confirmUnload();
     void goToTray();
     QWebEnginePage* openWindowForPage();
@@ -134,6 +135,7 @@ private:
     FallbackActions* m_fallbackActions = nullptr;
     // The certificate the last probe was refused, at its place, which the user may trust.
     std::optional<TrustedCertificate> m_offeredCertificate;
+    QUrl m_offeredPage; // the fallback page that shows it
     TrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QPointer<PageNotification> m_trayNotification; // the last one shown next to the icon

@@ -367,15 +367,21 @@ TEST_F(BrowserHosting, TheUserTrustsTheRefusedCertificateOnTheFallbackPageOnly) 
     QTest::qWait(300);
     EXPECT_TRUE(trusted.forSystem(QStringLiteral("ip-W4.txt")).isEmpty());
 
-    // The fallback page's own button, even with a query that names another certificate,
-    // trusts the one the probe saw, at its place; the window opens the system.
+    // The fallback page's own button on a page that shows another certificate than the probe
+    // saw (an older page, a server that changed it) trusts nothing: the page of the
+    // certificate the probe saw comes back.
     QUrl forged = fallback;
     QUrlQuery forgedQuery(query);
     forgedQuery.removeQueryItem(QStringLiteral("fp"));
-    forgedQuery.addQueryItem(QStringLiteral("fp"), QStringLiteral("00:11"));
+    forgedQuery.addQueryItem(QStringLiteral("fp"), QStringLiteral("00:11").repeated(16));
     forged.setQuery(forgedQuery);
     browser->Navigate(forged);
     ASSERT_TRUE(waitForUrl(browser, forged));
+    evaluate(browser, QStringLiteral("document.getElementById('trust').click(); true"));
+    ASSERT_TRUE(waitForUrl(browser, fallback));
+    EXPECT_TRUE(trusted.forSystem(QStringLiteral("ip-W4.txt")).isEmpty());
+
+    // There, it trusts the one the page shows, at its place; the window opens the system.
     QSignalSpy started(window, &Form1::startupFinished);
     evaluate(browser, QStringLiteral("document.getElementById('trust').click(); true"));
     // The start-up may end before the script's answer is back.
