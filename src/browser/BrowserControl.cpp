@@ -7,19 +7,19 @@
 #include "platform/Desktop.h"
 
 #include <QAuthenticator>
-#include <QLoggingCategory>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPrinter>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineNotification>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -173,8 +173,8 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
     if (refuseWhileWithheld())
         return nullptr;
     const bool byUser = std::exchange(m_lastRequestByUser, false);
-    if (const auto refused = m_windowLimit.refusal(
-            {byUser, false, m_systemWindows ? m_systemWindows() : 0})) {
+    if (const auto refused =
+            m_windowLimit.refusal({byUser, false, m_systemWindows ? m_systemWindows() : 0})) {
         Q_EMIT windowRefused(*refused);
         return nullptr;
     }
@@ -296,8 +296,9 @@ void BrowserControl::present(PageNotification* notification) {
             m_dropReportDue = true;
             QTimer::singleShot(std::chrono::minutes(1), this, [this] {
                 m_dropReportDue = false;
-                qCWarning(notificationLog, "%d notifications of %s dropped: over %d a second or %d "
-                                           "a minute",
+                qCWarning(notificationLog,
+                          "%d notifications of %s dropped: over %d a second or %d "
+                          "a minute",
                           m_notificationLimit.takeDropped(),
                           qPrintable(m_page->url().toDisplayString(QUrl::RemoveUserInfo)),
                           notificationlimits::PerSecond, notificationlimits::PerMinute);

@@ -31,8 +31,8 @@ void FallbackActions::hear(QWebEngineNavigationRequest& request) {
     if (query != m_action && !query.startsWith(m_action + QLatin1Char('&')))
         return;
     request.reject();
-    const QByteArray shown = QByteArray::fromHex(
-        QUrlQuery(query).queryItemValue(QStringLiteral("fp")).toLatin1());
+    const QByteArray shown =
+        QByteArray::fromHex(QUrlQuery(query).queryItemValue(QStringLiteral("fp")).toLatin1());
     Q_EMIT requested(shown.size() == 32 ? shown : QByteArray());
 }
 

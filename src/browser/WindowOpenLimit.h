@@ -27,7 +27,7 @@ public:
     using Clock = std::function<TimePoint()>;
 
     struct Request {
-        bool userGesture = false;     // the user clicked or typed for it
+        bool userGesture = false;      // the user clicked or typed for it
         bool otherOriginFrame = false; // asked from a frame of another origin than the page
         int systemWindows = 0;         // client windows of the system open now
     };

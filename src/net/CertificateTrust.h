@@ -46,8 +46,8 @@ struct CertificateVerdict {
 // what a server at `host` presented (DER, its own certificate first). It is accepted when its
 // SHA-256 fingerprint is one of `trustedHere` (the certificates the user trusted at this host
 // and port), or when the system's trust store vouches for the chain, every certificate in it
-// is valid now and strong enough, and it names `host` among its alternative names. Nothing else is accepted: an empty or unreadable
-// chain is refused as not trusted.
+// is valid now and strong enough, and it names `host` among its alternative names. Nothing else is
+// accepted: an empty or unreadable chain is refused as not trusted.
 CertificateVerdict judgeCertificate(const QList<QByteArray>& chain, const QString& host,
                                     const QList<QByteArray>& trustedHere);
 

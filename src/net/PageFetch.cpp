@@ -352,10 +352,10 @@ Step fetchOnce(const Request& request, const QUrl& url, std::optional<asio::ssl:
     // they get the deadline of a name lookup. Without a proxy named, the outcome is the
     // proxy's all the same.
     result.proxy.clear();
-    const auto chosen = isLocalHost(url.host())
-                            ? std::make_optional(std::optional<ProxyServer>())
-                            : withDeadline([url] { return proxyForRequest(url); },
-                                           time.within(ResolveDeadline));
+    const auto chosen =
+        isLocalHost(url.host())
+            ? std::make_optional(std::optional<ProxyServer>())
+            : withDeadline([url] { return proxyForRequest(url); }, time.within(ResolveDeadline));
     if (!chosen)
         return time.over() ? Outcome::TimedOut : Outcome::Proxy;
     const std::optional<ProxyServer>& proxy = *chosen;
@@ -363,9 +363,9 @@ Step fetchOnce(const Request& request, const QUrl& url, std::optional<asio::ssl:
     // Through a proxy, every failure before the server's own answer is the proxy's.
     const auto failed = [&](Outcome outcome) { return proxy ? Outcome::Proxy : outcome; };
 
-    const Resolved resolved = proxy ? resolve(QUrl::toAce(proxy->host).toStdString(), proxy->port,
-                                              time)
-                                    : resolve(request.host, request.port, time);
+    const Resolved resolved =
+        proxy ? resolve(QUrl::toAce(proxy->host).toStdString(), proxy->port, time)
+              : resolve(request.host, request.port, time);
     if (resolved.endpoints.empty())
         return failed(resolved.late ? Outcome::TimedOut : Outcome::Unreachable);
     asio::io_context io;
@@ -412,8 +412,7 @@ Step fetchOnce(const Request& request, const QUrl& url, std::optional<asio::ssl:
     if (const auto failure = connect(beast::get_lowest_layer(stream)))
         return *failure;
     if (proxy) {
-        const unsigned status =
-            openTunnel(io, beast::get_lowest_layer(stream), request, reading);
+        const unsigned status = openTunnel(io, beast::get_lowest_layer(stream), request, reading);
         if (status < 200 || status > 299) {
             result.status = static_cast<int>(status);
             return Outcome::Proxy;
@@ -450,8 +449,8 @@ FetchResult fetch(const QString& weburl, const FetchOptions& options) {
         const Step step = fetchOnce(*request, url, tls, options, time, result);
         if (const auto* failure = std::get_if<Outcome>(&step)) {
             // Whatever a phase cut short when the whole fetch ran out of time, it was the time.
-            result.outcome = time.over() && *failure != Outcome::Certificate ? Outcome::TimedOut
-                                                                              : *failure;
+            result.outcome =
+                time.over() && *failure != Outcome::Certificate ? Outcome::TimedOut : *failure;
             return result;
         }
         const Answer& answer = std::get<Answer>(step);

@@ -34,15 +34,15 @@ QJsonObject readSystems(const QString& path) {
 
 // Renames a file that does not parse to a free name beside it with the date and time.
 FileResult setAsideDamaged(const QString& path) {
-    const QString stem =
-        path + QStringLiteral(".damaged-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stem + QStringLiteral("-%1").arg(n);
     QFile file(path);
     if (!file.rename(aside))
-        return {false, {},
+        return {false,
+                {},
                 QStringLiteral("无法读取文件 %1，也无法把它改名保存：%2")
                     .arg(QDir::toNativeSeparators(path), file.errorString())};
     return {true, aside, {}};

@@ -84,7 +84,8 @@ bool RunningCopy::anotherCopyListens() const {
     QLocalSocket probe;
     probe.connectToServer(m_channel);
     // A channel that another user's program holds is no copy of this user's.
-    const bool answered = probe.waitForConnected(ConnectTimeoutMs) && peerIsCurrentUser(probe, true);
+    const bool answered =
+        probe.waitForConnected(ConnectTimeoutMs) && peerIsCurrentUser(probe, true);
     probe.abort();
     return answered;
 }

@@ -41,14 +41,15 @@ public:
         // said so, notifications wait.
         auto* asked = new QDBusPendingCallWatcher(
             bus.asyncCall(method(QStringLiteral("GetCapabilities"))), this);
-        connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-            call->deleteLater();
-            const QDBusPendingReply<QStringList> capabilities = *call;
-            m_readsMarkup = capabilities.isValid() &&
-                            capabilities.value().contains(QStringLiteral("body-markup"));
-            for (const Handle handle : std::exchange(m_waiting, {}))
-                send(handle);
-        });
+        connect(asked, &QDBusPendingCallWatcher::finished, this,
+                [this](QDBusPendingCallWatcher* call) {
+                    call->deleteLater();
+                    const QDBusPendingReply<QStringList> capabilities = *call;
+                    m_readsMarkup = capabilities.isValid() &&
+                                    capabilities.value().contains(QStringLiteral("body-markup"));
+                    for (const Handle handle : std::exchange(m_waiting, {}))
+                        send(handle);
+                });
     }
 
     Handle show(const QString& title, const QString& body, std::function<void()> clicked,

@@ -16,7 +16,8 @@ bool throughNotificationService() {
     static const bool service = [] {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         return bus.isConnected() && bus.interface() &&
-               bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
+               bus.interface()
+                   ->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
                    .value();
     }();
     return service;

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const std::string location = reader.location();
         QUrl(QStringLiteral("http://10.0.0.5:2000/W4/"))
-            .resolved(QUrl(QString::fromUtf8(location.data(),
-                                             static_cast<qsizetype>(location.size()))))
+            .resolved(
+                QUrl(QString::fromUtf8(location.data(), static_cast<qsizetype>(location.size()))))
             .host(QUrl::FullyEncoded);
     }
     return 0;

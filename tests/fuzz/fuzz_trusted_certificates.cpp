@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tolvane::fuzz::writeFile(QStringLiteral("trusted-certificates.json"),
                              tolvane::fuzz::bytes(data, size));
     tolvane::TrustedCertificates store(folder);
-    const QList<tolvane::TrustedCertificate> trusted =
-        store.forSystem(QStringLiteral("ip-W4.txt"));
+    const QList<tolvane::TrustedCertificate> trusted = store.forSystem(QStringLiteral("ip-W4.txt"));
     tolvane::fingerprintsAt(trusted, QStringLiteral("10.0.0.5"), 443);
     QString aside;
     store.trust(QStringLiteral("ip-lb.txt"),

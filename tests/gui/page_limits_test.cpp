@@ -22,7 +22,8 @@ protected:
         w4->setRoute(QStringLiteral("/W4/"), page(body));
         w4->setRoute(QStringLiteral("/W4/popup.html"), page("<html><body>popup</body></html>"));
         Form1* window = openWindow(QStringLiteral("W4"));
-        EXPECT_TRUE(waitForUrl(window->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/"))));
+        EXPECT_TRUE(
+            waitForUrl(window->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/"))));
         return window;
     }
 
@@ -82,7 +83,7 @@ TEST_F(PageLimits, AThousandNotificationsShowAsAFew) {
         20000));
     int presented = 0;
     QObject::connect(browser, &BrowserControl::notificationArrived, browser,
-            [&presented](PageNotification*) { ++presented; });
+                     [&presented](PageNotification*) { ++presented; });
     start(browser, QStringLiteral("window.sent = 0; for (let i = 0; i < 1000; ++i) {"
                                   "  new Notification('n' + i, {body: 'x'.repeat(2000)});"
                                   "  ++window.sent; }"));

@@ -171,7 +171,8 @@ TEST(NotificationLimit, TextsAreCut) {
         {QStringLiteral("12345"), 5, QStringLiteral("12345")},
         {QStringLiteral("123456"), 5, QStringLiteral("1234…")},
         {QStringLiteral("123") + face + QStringLiteral("45"), 5, QStringLiteral("123…")},
-        {QString(100000, QLatin1Char('x')), 300, QString(299, QLatin1Char('x')) + QStringLiteral("…")},
+        {QString(100000, QLatin1Char('x')), 300,
+         QString(299, QLatin1Char('x')) + QStringLiteral("…")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NotificationLimit::cut(c.text, c.length).toStdString(), c.cut.toStdString());

@@ -269,8 +269,8 @@ const FetchCase fetchCases[] = {
      "{origin}/endless-status", Outcome::Broken},
     // One byte every 0.4 s passes every single receive deadline; the fetch's total ends it.
     {"slow_loris_body", "/slow-loris",
-     hostile("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "a", 400),
-     "{origin}/slow-loris", Outcome::TimedOut},
+     hostile("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "a", 400), "{origin}/slow-loris",
+     Outcome::TimedOut},
     // Eight redirects of about 2 s each, their bytes a moment apart: no request is too slow,
     // the fetch as a whole is.
     {"slow_redirect_chain", nullptr, Route(), "{origin}/slow-hop/8", Outcome::TimedOut},
@@ -365,11 +365,12 @@ protected:
             server.setRoute(QStringLiteral("/hop/%1").arg(hop),
                             redirect(hop == 1 ? "/plain" : "/hop/" + QByteArray::number(hop - 1)));
         for (int hop = 1; hop <= 8; ++hop)
-            server.setRoute(QStringLiteral("/slow-hop/%1").arg(hop),
-                            hostile("HTTP/1.1 302 Found\r\nLocation: " +
-                                        (hop == 1 ? "/plain" : "/slow-hop/" + QByteArray::number(hop - 1)) +
-                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                                    {}, 25));
+            server.setRoute(
+                QStringLiteral("/slow-hop/%1").arg(hop),
+                hostile("HTTP/1.1 302 Found\r\nLocation: " +
+                            (hop == 1 ? "/plain" : "/slow-hop/" + QByteArray::number(hop - 1)) +
+                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                        {}, 25));
         server.setLookup(QStringLiteral("acme"), "10.0.0.5");
     }
     static void TearDownTestSuite() { servers.reset(); }

@@ -108,8 +108,8 @@ TEST(SystemAddress, CertificatePageNamesARedirectToAnotherHost) {
         refused.outcome = FetchResult::Outcome::Certificate;
         refused.url = QUrl(QString::fromLatin1(row.presentedAt));
         refused.certificate.problems = CertificateProblem::NotTrusted;
-        const QUrlQuery query(SystemAddress::fallbackUrl(
-            QStringLiteral("/opt/tolvane"), QString::fromLatin1(row.home), refused));
+        const QUrlQuery query(SystemAddress::fallbackUrl(QStringLiteral("/opt/tolvane"),
+                                                         QString::fromLatin1(row.home), refused));
         EXPECT_EQ(query.queryItemValue(QStringLiteral("entered"), QUrl::FullyDecoded).toStdString(),
                   row.entered);
         EXPECT_EQ(query.hasQueryItem(QStringLiteral("entered")), *row.entered != '\0');

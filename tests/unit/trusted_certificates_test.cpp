@@ -54,8 +54,8 @@ TEST(TrustedCertificates, KeptPerSystemAndPlace) {
 
     // A damaged file holds nothing, and is never overwritten: forgetting leaves it, the next
     // certificate trusted renames it aside (once) and starts a new file.
-    for (const QByteArray& damaged :
-         {QByteArray("{\"systems\": [not json"), QByteArray("[]"), QByteArray("{\"systems\": 1}")}) {
+    for (const QByteArray& damaged : {QByteArray("{\"systems\": [not json"), QByteArray("[]"),
+                                      QByteArray("{\"systems\": 1}")}) {
         SCOPED_TRACE(damaged.toStdString());
         QFile file(store.filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -392,16 +392,16 @@ void serverCertificates() {
 // nothing and so is refused.
 void pipePeer() {
     const wchar_t* name = L"\\\\.\\pipe\\tolvane-winapi-test-peer";
-    HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                     PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 512, 512, 0,
-                                     nullptr);
+    HANDLE server =
+        CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 512, 512, 0, nullptr);
     CHECK(server != INVALID_HANDLE_VALUE);
     // The name is taken: a second first instance is refused.
     HANDLE again = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                     PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
     CHECK(again == INVALID_HANDLE_VALUE);
-    HANDLE client = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE client =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     CHECK(client != INVALID_HANDLE_VALUE);
     CHECK(pipePeerIsCurrentUser(client, true));
     CHECK(pipePeerIsCurrentUser(server, false));
