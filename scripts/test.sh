@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Tolvane with its tests, and runs every test: unit, gui
 # (Qt's offscreen platform) and end-to-end (the real program under Xvfb), then the unit
-# tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz
+# targets for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,10 +20,17 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON \
   -DTOLVANE_UNIT_TESTS_ONLY=ON -DTOLVANE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
+# The parsers of outside input under libFuzzer (clang, with both sanitizers), each for a short
+# fixed time.
+CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTOLVANE_WERROR=ON -DTOLVANE_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+
 # The tests use fixed loopback ports (the systems' own), so they run one after the other.
 status=0
 ctest --test-dir build-test --output-on-failure || status=1
 ctest --test-dir build-asan --output-on-failure || status=1
+ctest --test-dir build-fuzz -L fuzz --output-on-failure || status=1
 # The Debian package of the test build (ctest has checked its desktop entry and metainfo):
 # installed, used by an ordinary user with the browser sandbox on, and removed again.
 package=$(bash scripts/package.sh build-test | sed -n 's/^package: //p') || status=1

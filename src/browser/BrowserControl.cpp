@@ -7,17 +7,27 @@
 #include "platform/Desktop.h"
 
 #include <QAuthenticator>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineNotification>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+#include <algorithm>
+#include <utility>
 
 namespace tolvane {
 namespace {
+
+Q_LOGGING_CATEGORY(notificationLog, "tolvane.notifications")
 
 QString dialogTitle(const QUrl& origin) {
     return origin.host().isEmpty() ? QString() : origin.host();
@@ -30,6 +40,22 @@ QList<BrowserControl*>& liveBrowsers() {
 }
 
 QWebEngineProfile* g_sharedProfile = nullptr;
+
+constexpr char WindowGuardMessage[] = "tolvane: a frame of another origin may not open a window";
+
+// Put into every frame before its own scripts run. In a frame whose origin is not its page's,
+// window.open answers as a popup blocker does (null) unless the user has just clicked or typed.
+constexpr char WindowGuardScript[] = R"JS((function () {
+  if (window === window.top) return;
+  try { if (window.top.location.origin === window.location.origin) return; } catch (e) {}
+  var open = window.open;
+  window.open = function () {
+    if (navigator.userActivation && navigator.userActivation.isActive)
+      return open.apply(this, arguments);
+    console.warn("tolvane: a frame of another origin may not open a window");
+    return null;
+  };
+})();)JS";
 
 } // namespace
 
@@ -70,6 +96,19 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
             serveNotifications(m_notificationOrigins.loadEnded(
                 load.url(), load.status() == QWebEngineLoadingInfo::LoadSucceededStatus));
     });
+    // The engine asks for the new window right after it has said whether the user asked for it.
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                m_lastRequestByUser = request.isUserInitiated();
+            });
+    // A frame of another origin than its page opens no window without the user's gesture.
+    QWebEngineScript guard;
+    guard.setName(QStringLiteral("tolvane-window-guard"));
+    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    guard.setWorldId(QWebEngineScript::MainWorld);
+    guard.setRunsOnSubFrames(true);
+    guard.setSourceCode(QString::fromLatin1(WindowGuardScript));
+    scripts().insert(guard);
     // Where the engine offers no notifications, the bridge does, asking before every call
     // whether the page shown may notify; the window presents them as the engine's.
     m_bridge = new NotificationBridge(
@@ -121,7 +160,22 @@ bool BrowserPage::refuseWhileWithheld() {
 QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
     if (refuseWhileWithheld())
         return nullptr;
+    const bool byUser = std::exchange(m_lastRequestByUser, false);
+    if (const auto refused =
+            m_windowLimit.refusal({byUser, false, m_systemWindows ? m_systemWindows() : 0})) {
+        Q_EMIT windowRefused(*refused);
+        return nullptr;
+    }
     return m_newWindow ? m_newWindow() : nullptr;
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
+                                           int, const QString&) {
+    // The frame guard's word that it refused a window (see WindowGuardScript); a page that
+    // writes the same only puts the same text in the status bar.
+    if (message == QLatin1String(WindowGuardMessage))
+        if (const auto refused = m_windowLimit.refusal({false, true, 0}))
+            Q_EMIT windowRefused(*refused);
 }
 
 void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& message) {
@@ -156,6 +210,14 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     connect(m_page, &BrowserPage::badgeSet, this, &BrowserControl::badgeSet);
     connect(m_page, &QWebEnginePage::loadStarted, this, &BrowserControl::pageLeft);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &BrowserControl::pageLeft);
+    connect(m_page, &BrowserPage::windowRefused, this, &BrowserControl::windowRefused);
+    m_page->setSystemWindows([this] {
+        if (m_system.isEmpty())
+            return 0;
+        return static_cast<int>(std::count_if(
+            liveBrowsers().cbegin(), liveBrowsers().cend(),
+            [this](const BrowserControl* browser) { return browser->m_system == m_system; }));
+    });
     // The preview waits for the engine to draw the pages; see runSoon.
     connect(m_page, &QWebEnginePage::printRequested, this,
             [this] { runSoon(this, [this] { printPage(); }); });
@@ -202,6 +264,22 @@ BrowserControl* BrowserControl::notificationTarget(const QUrl& origin) {
 void BrowserControl::present(PageNotification* notification) {
     notification->setParent(this);
     connect(notification, &PageNotification::closed, notification, &QObject::deleteLater);
+    if (!m_notificationLimit.admit()) {
+        notification->close();
+        if (!m_dropReportDue) {
+            m_dropReportDue = true;
+            QTimer::singleShot(std::chrono::minutes(1), this, [this] {
+                m_dropReportDue = false;
+                qCWarning(notificationLog,
+                          "%d notifications of %s dropped: over %d a second or %d "
+                          "a minute",
+                          m_notificationLimit.takeDropped(),
+                          qPrintable(m_page->url().toDisplayString(QUrl::RemoveUserInfo)),
+                          notificationlimits::PerSecond, notificationlimits::PerMinute);
+            });
+        }
+        return;
+    }
     Q_EMIT notificationArrived(notification);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "browser/NotificationLimit.h"
 #include "browser/NotificationOrigins.h"
 #include "core/UnreadCount.h"
+#include "browser/WindowOpenLimit.h"
 
 #include <QUrl>
 #include <QWebEnginePage>
@@ -31,6 +33,9 @@ public:
 
     using NewWindowHandler = std::function<QWebEnginePage*()>;
     void setNewWindowHandler(NewWindowHandler handler) { m_newWindow = std::move(handler); }
+    // How many client windows of this page's system are open now; new windows are asked of
+    // the handler only within the limits of WindowOpenLimit.h.
+    void setSystemWindows(std::function<int()> count) { m_systemWindows = std::move(count); }
 
     // Pages from the host and port of `address` may show notifications; pages of any other
     // origin are refused. Nobody is asked either way. Allowing the system's address allows where
@@ -56,6 +61,8 @@ Q_SIGNALS:
     void bridgeNotificationArrived(PageNotification* notification);
     // A page of the window's system set its count through the bridge (none: it cleared it).
     void badgeSet(const tolvane::Badge& badge);
+    // A request for a new window was refused; the text says why, for the status bar.
+    void windowRefused(const QString& why);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -64,6 +71,8 @@ protected:
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
     bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
                           QString* result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override;
 
 private:
     // Gives the bridge's scripts to the pages of the origins served now.
@@ -71,6 +80,9 @@ private:
 
     Desktop& m_desktop;
     NewWindowHandler m_newWindow;
+    std::function<int()> m_systemWindows;
+    WindowOpenLimit m_windowLimit;
+    bool m_lastRequestByUser = false; // the new-window request being answered came from a gesture
     NotificationOrigins m_notificationOrigins;
     NotificationBridge* m_bridge = nullptr;
     bool m_withheld = false;
@@ -108,6 +120,8 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     bool silent() const { return m_silent; }
     void setResizable(bool resizable) { m_resizable = resizable; }
+    // The system whose client window this is: windows of one system are counted together.
+    void setSystem(const QString& key) { m_system = key; }
     bool resizable() const { return m_resizable; }
 
     // The page object a new-window request is answered with.
@@ -135,8 +149,11 @@ Q_SIGNALS:
     // A page of this browser asks to download a file. A download that no receiver accepts
     // while the signal is delivered is dropped.
     void downloadRequested(QWebEngineDownloadRequest* download);
-    // A page of this browser shows a notification. The browser owns it until the page or
-    // the user closes it, or the browser goes.
+    // A page asked for a new window and was refused; the text says why, for the status bar.
+    void windowRefused(const QString& why);
+    // A page of this browser shows a notification, within the window's limits (see
+    // NotificationLimit.h; the page hears of those dropped as closed at once). The browser
+    // owns it until the page or the user closes it, or the browser goes.
     void notificationArrived(PageNotification* notification);
     // The page that replaced a withheld one has loaded; nothing of the old one is left.
     void withheldPageReplaced();
@@ -161,10 +178,13 @@ private:
     bool m_previewing = false;                // one print preview at a time
     std::shared_ptr<QTemporaryDir> m_pdfCopy; // where the PDF to print is copied to
     QUrl m_pdfCopyUrl;
+    NotificationLimit m_notificationLimit;
+    bool m_dropReportDue = false; // the notifications dropped are logged once a minute at most
     QUrl m_lastNavigation;
     std::function<bool()> m_reloadHandler;
     bool m_silent = false;
     bool m_resizable = false;
+    QString m_system;
 };
 
 } // namespace tolvane

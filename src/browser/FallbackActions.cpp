@@ -1,6 +1,7 @@
 #include "browser/FallbackActions.h"
 
 #include <QFileInfo>
+#include <QUrlQuery>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 
@@ -48,10 +49,16 @@ void FallbackActions::hear(QWebEngineNavigationRequest& request) {
     if (!request.isMainFrame() ||
         request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation ||
         m_fallbackPage.isEmpty() || !sameFile(m_page->url(), m_fallbackPage) ||
-        !sameFile(request.url(), m_fallbackPage) || !m_actions.contains(request.url().query()))
+        !sameFile(request.url(), m_fallbackPage))
+        return;
+    const QString query = request.url().query();
+    const QString action = query.section(QLatin1Char('&'), 0, 0);
+    if (!m_actions.contains(action))
         return;
     request.reject();
-    Q_EMIT requested(request.url().query());
+    const QByteArray shown =
+        QByteArray::fromHex(QUrlQuery(query).queryItemValue(QStringLiteral("fp")).toLatin1());
+    Q_EMIT requested(action, shown.size() == 32 ? shown : QByteArray());
 }
 
 } // namespace tolvane

@@ -11,9 +11,10 @@ namespace tolvane {
 
 // The program's side of its own fallback page. It hears the requests that page makes of the
 // program: the user clicking "信任此证书并打开" or "立即重试", a link from that page to itself
-// with one of the queries `actions`. Only a click on a link of the page the program itself
-// showed counts; nothing any other page asks for does, and nothing of the query but the action
-// is used. And it tells the page how its retries go.
+// with one of the queries `actions`, the trust link followed by "&fp=" and the fingerprint that
+// page showed. Only a click on a link of the page the program itself showed counts; nothing any
+// other page asks for does, and nothing of the query but the action and the fingerprint is used.
+// And it tells the page how its retries go.
 class FallbackActions final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(FallbackActions)
@@ -33,7 +34,8 @@ public:
     void showRetry(int retry, int seconds);
 
 Q_SIGNALS:
-    void requested(const QString& action);
+    // `shownFingerprint`: the SHA-256 the clicked page showed; empty when it named none.
+    void requested(const QString& action, const QByteArray& shownFingerprint);
 
 private:
     void hear(QWebEngineNavigationRequest& request);

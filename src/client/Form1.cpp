@@ -9,6 +9,7 @@
 #include "browser/DownloadManager.h"
 #include "browser/FallbackActions.h"
 #include "browser/NotificationOrigins.h"
+#include "browser/NotificationLimit.h"
 #include "browser/PageNotification.h"
 #include "browser/SpareBrowser.h"
 #include "browser/ZoomKeeper.h"
@@ -205,6 +206,8 @@ bool Form1::load() {
         WebBrowser1, &BrowserControl::WindowClosing, this,
         [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::QueuedConnection);
     connect(WebBrowser1, &BrowserControl::downloadRequested, m_downloads, &DownloadManager::take);
+    connect(WebBrowser1, &BrowserControl::windowRefused, this, &Form1::showNote);
+    WebBrowser1->setSystem(m_key);
     connect(WebBrowser1, &BrowserControl::notificationArrived, this, &Form1::showNotification);
     // The unread count, on the icon in the notification area and on the taskbar.
     m_badge =
@@ -215,9 +218,10 @@ bool Form1::load() {
     m_fallbackActions =
         new FallbackActions(WebBrowser1->page(), {QString::fromLatin1(SystemAddress::TrustAction),
                                                   QString::fromLatin1(SystemAddress::RetryAction)});
-    connect(m_fallbackActions, &FallbackActions::requested, this, [this](const QString& action) {
+    connect(m_fallbackActions, &FallbackActions::requested, this,
+            [this](const QString& action, const QByteArray& shownFingerprint) {
         if (action == QLatin1String(SystemAddress::TrustAction))
-            trustOfferedCertificate();
+            trustOfferedCertificate(shownFingerprint);
         else
             m_recovery->retryNow();
     });
@@ -299,7 +303,8 @@ QUrl Form1::probeFallback(const FetchResult& probe) {
         const auto [host, port] = certificatePlace(probe.url);
         m_offeredCertificate = TrustedCertificate{host, port, probe.certificate.certificate.sha256};
     }
-    return SystemAddress::fallbackUrl(m_desktop.programFolder(), home, probe);
+    m_offeredPage = SystemAddress::fallbackUrl(m_desktop.programFolder(), home, probe);
+    return m_offeredPage;
 }
 
 void Form1::navigateHome(const QUrl& fallback, bool retries) {
@@ -400,16 +405,31 @@ QList<TrustedCertificate> Form1::trustedCertificates() const {
     return TrustedCertificates(m_desktop.userConfigFolder()).forSystem(m_entry->addressFile);
 }
 
-void Form1::trustOfferedCertificate() {
+void Form1::trustOfferedCertificate(const QByteArray& shownFingerprint) {
     if (!m_loaded || !m_offeredCertificate)
         return;
+    if (shownFingerprint != m_offeredCertificate->sha256) {
+        // An older page (Alt+Left), or a server that changed its certificate since: the user
+        // sees the certificate there is now before anything is trusted.
+        m_fallbackActions->expect(m_offeredPage);
+        WebBrowser1->Navigate(m_offeredPage);
+        return;
+    }
+    QString setAside;
     const QString error = TrustedCertificates(m_desktop.userConfigFolder())
-                              .trust(m_entry->addressFile, *m_offeredCertificate);
+                              .trust(m_entry->addressFile, *m_offeredCertificate, &setAside);
     if (!error.isEmpty()) {
         m_desktop.messageBox(this, error + QStringLiteral("\r\r证书没有保存，仍未信任。"),
                              Buttons::Ok, BoxIcon::Information, QStringLiteral("信任证书"));
         return;
     }
+    if (!setAside.isEmpty())
+        m_desktop.messageBox(
+            this,
+            QStringLiteral("保存信任的证书的文件已损坏，无法读取，已改名保留为：\r%1\r\r"
+                           "此前为各系统信任的证书因此不再有效，需要在各系统的证书页面上重新信任。")
+                .arg(QDir::toNativeSeparators(setAside)),
+            Buttons::Ok, BoxIcon::Information, QStringLiteral("信任证书"));
     m_offeredCertificate.reset();
     m_fallbackActions->expect({});
     // Late answers of the earlier start-up are dropped; the browser waits behind the loading
@@ -574,16 +594,20 @@ QWebEnginePage* Form1::openWindowForPage() {
 
 void Form1::showNotification(PageNotification* notification) {
     const QPointer<PageNotification> page(notification);
+    const QString title =
+        NotificationLimit::cut(notification->title(), notificationlimits::TitleLength);
+    const QString body =
+        NotificationLimit::cut(notification->message(), notificationlimits::BodyLength);
     if (m_tray->isShown()) {
         // The icon shows one message at a time: the one it replaces can no longer be clicked.
         if (m_trayNotification)
             m_trayNotification->close();
         m_trayNotification = page;
-        m_tray->showMessage(notification->title(), notification->message());
+        m_tray->showMessage(title, body);
     } else {
         const QPointer<Form1> self(this);
         const auto handle = DesktopNotifier::instance().show(
-            notification->title(), notification->message(),
+            title, body,
             [self, page] {
                 if (self)
                     self->openFromNotification(page);
@@ -683,6 +707,16 @@ void Form1::reportDownloadInTray(Download* download) {
     case Download::State::Running:
         break;
     }
+}
+
+void Form1::showNote(const QString& text) {
+    // A note for a while; the bar stays while it lists downloads.
+    statusBar()->show();
+    statusBar()->showMessage(text, 10000);
+    QTimer::singleShot(10000, m_downloadBar, [this] {
+        if (m_downloadBar->rows().isEmpty())
+            statusBar()->hide();
+    });
 }
 
 } // namespace tolvane

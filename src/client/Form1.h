@@ -127,9 +127,10 @@ private:
     void fetchThen(const QString& url, std::function<void(const FetchResult&)> apply);
     // The certificates the user trusted for this window's system.
     QList<TrustedCertificate> trustedCertificates() const;
-    // The fallback page's "信任此证书并打开": trusts the certificate the probe was refused,
-    // then runs the probe again behind the loading view.
-    void trustOfferedCertificate();
+    // The fallback page's "信任此证书并打开" for the certificate the page showed: trusts it
+    // when it is the one the last probe was refused, then runs the probe again behind the
+    // loading view; else shows the last probe's page again.
+    void trustOfferedCertificate(const QByteArray& shownFingerprint);
     // What a retry of the start-up's check needs.
     SystemCheck::Input checkInput() const;
     // A retry's outcome: the window's address is what the check read and looked up.
@@ -143,6 +144,8 @@ private:
     // The icon's picture and tip, greyed and saying so while the window waits for its system.
     NotifyIconRecord trayRecord() const;
     void showWaitingOnIcon();
+    // A short note in the status bar, such as a page's window that was refused.
+    void showNote(const QString& text);
     bool confirmUnload();
     void goToTray();
     QWebEnginePage* openWindowForPage();
@@ -170,6 +173,7 @@ private:
     // The certificate the last probe was refused, at its place, which the user may trust.
     std::optional<TrustedCertificate> m_offeredCertificate;
     SystemRecovery* m_recovery = nullptr;
+    QUrl m_offeredPage; // the fallback page that shows it
     TrayIcon* m_tray = nullptr;
     std::unique_ptr<WindowBadge> m_badge;
     QMenu* m_trayMenu = nullptr;

@@ -106,6 +106,7 @@ QStringList problemNames(CertificateProblems problems) {
         {CertificateProblem::Expired, "expired"},
         {CertificateProblem::WrongName, "name"},
         {CertificateProblem::Changed, "changed"},
+        {CertificateProblem::Weak, "weak"},
     };
     for (const auto& [problem, name] : known)
         if (problems.testFlag(problem))
@@ -164,6 +165,10 @@ QUrl fallbackUrl(const QString& programFolder, const QString& home, const FetchR
               << qMakePair("until", localTime(facts.notAfter))
               << qMakePair("names", facts.names.join(QStringLiteral(", ")))
               << qMakePair("at", place);
+        // Redirects led to another host than the one entered: the page says so by the button.
+        const QString entered = QUrl(home).host(QUrl::FullyEncoded).toLower();
+        if (!entered.isEmpty() && entered != host)
+            items << qMakePair("entered", QUrl(home).host());
     }
     return fallbackPage(programFolder, home, why, items);
 }

@@ -49,7 +49,8 @@ QUrl fallbackUrl(const QString& programFolder, const QString& home, Fallback why
 // The same for a fetch that failed, with what the page shows of it: the status ("status"); a
 // refused certificate's reasons ("cert": untrusted, expired, name, changed), SHA-256
 // fingerprint ("fp"), subject, issuer, validity ("from", "until": local time), the names it is
-// issued for ("names") and where it was presented ("at": host:port); the proxy ("proxy").
+// issued for ("names") and where it was presented ("at": host:port), and the host of `home`
+// ("entered") when the redirects led to another host; the proxy ("proxy").
 QUrl fallbackUrl(const QString& programFolder, const QString& home, const FetchResult& failure,
                  const QString& code = QString());
 

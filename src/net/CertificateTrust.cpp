@@ -65,22 +65,12 @@ QStringList namesOf(X509* certificate) {
                 names << QHostAddress(bytes).toString();
         }
     }
-    if (names.isEmpty()) {
-        const X509_NAME* subject = X509_get_subject_name(certificate);
-        const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
-        if (const X509_NAME_ENTRY* entry = X509_NAME_get_entry(subject, index)) {
-            unsigned char* text = nullptr;
-            const int size = ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(entry));
-            if (size >= 0)
-                names << QString::fromUtf8(reinterpret_cast<const char*>(text), size);
-            OPENSSL_free(text);
-        }
-    }
     return names;
 }
 
 // Whether the certificate is issued for `host`: an IP address among its addresses, a name
-// among its names (a wildcard standing for one whole label).
+// among its names (a wildcard standing for one whole label). The subject's common name is never
+// taken for a name.
 bool issuedFor(X509* certificate, const QString& host) {
     QString bare = host;
     if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
@@ -88,7 +78,9 @@ bool issuedFor(X509* certificate, const QString& host) {
     const QByteArray text = bare.toUtf8();
     if (QHostAddress(bare).isNull())
         return X509_check_host(certificate, text.constData(), static_cast<size_t>(text.size()),
-                               X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr) == 1;
+                               X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS |
+                                   X509_CHECK_FLAG_NEVER_CHECK_SUBJECT,
+                               nullptr) == 1;
     return X509_check_ip_asc(certificate, text.constData(), 0) == 1;
 }
 
@@ -129,6 +121,8 @@ CertificateVerdict judgeCertificate(const QList<QByteArray>& chain, const QStrin
         verdict.problems |= CertificateProblem::NotTrusted;
     if (!system.timeValid)
         verdict.problems |= CertificateProblem::Expired;
+    if (!system.strong)
+        verdict.problems |= CertificateProblem::Weak;
     if (!issuedFor(own.get(), host))
         verdict.problems |= CertificateProblem::WrongName;
     verdict.accepted = !verdict.problems;

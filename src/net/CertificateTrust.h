@@ -16,7 +16,8 @@ struct CertificateFacts {
     QString issuer;
     QDateTime notBefore; // UTC
     QDateTime notAfter;  // UTC
-    // The names it is issued for: the DNS names and IP addresses it lists, else its common name.
+    // The names it is issued for: the DNS names and IP addresses it lists. A common name alone
+    // names nothing, as browsers have it.
     QStringList names;
 
     // "AB:01:…", as certificate viewers show it.
@@ -29,6 +30,8 @@ enum class CertificateProblem : unsigned {
     Expired = 2,    // it, or a certificate of its chain, is not valid at this time
     WrongName = 4,  // it is issued for other names than the host that presented it
     Changed = 8,    // the user trusted another certificate at this host and port
+    Weak = 16,      // a key too short or a signature too weak in its chain (RSA below 2048
+                    // bits, SHA-1): browsers refuse it whoever issued it
 };
 Q_DECLARE_FLAGS(CertificateProblems, CertificateProblem)
 Q_DECLARE_OPERATORS_FOR_FLAGS(CertificateProblems)
@@ -43,8 +46,8 @@ struct CertificateVerdict {
 // what a server at `host` presented (DER, its own certificate first). It is accepted when its
 // SHA-256 fingerprint is one of `trustedHere` (the certificates the user trusted at this host
 // and port), or when the system's trust store vouches for the chain, every certificate in it
-// is valid now and it is issued for `host`. Nothing else is accepted: an empty or unreadable
-// chain is refused as not trusted.
+// is valid now and strong enough, and it names `host` among its alternative names. Nothing else is
+// accepted: an empty or unreadable chain is refused as not trusted.
 CertificateVerdict judgeCertificate(const QList<QByteArray>& chain, const QString& host,
                                     const QList<QByteArray>& trustedHere);
 

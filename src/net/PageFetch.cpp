@@ -1,5 +1,8 @@
 #include "net/PageFetch.h"
 
+#include "net/AnswerReader.h"
+#include "net/FetchLimits.h"
+
 #include "net/ProxyRules.h"
 #include "platform/AnsiCodec.h"
 
@@ -50,21 +53,31 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using namespace std::chrono_literals;
 using Outcome = FetchResult::Outcome;
+using namespace fetchlimits;
 
-// How long each phase of a fetch may take.
-constexpr auto ResolveDeadline = 300ms;
-constexpr auto ConnectDeadline = 2000ms; // for all the addresses of the name together
-constexpr auto SendDeadline = 500ms;
-// Bounds every single wait for answer bytes, not the whole answer: a server that sends its
-// answer in pieces gets 500 ms for each piece, so a trickle with pauses shorter than that
-// arrives however long it takes in total, while one pause longer than that fails the fetch.
-constexpr auto ReceiveDeadline = 500ms;
+// The end of the whole fetch. Each phase waits for its own deadline or for what is left of the
+// whole, whichever is shorter.
+class TotalTime {
+public:
+    explicit TotalTime(std::chrono::milliseconds total)
+        : m_end(std::chrono::steady_clock::now() + total) {}
 
-constexpr std::uint64_t BodyLimit = 16u * 1024u * 1024u;
-constexpr std::size_t ReadChunk = 64u * 1024u;
+    std::chrono::milliseconds within(std::chrono::milliseconds phase) const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_end - std::chrono::steady_clock::now());
+        return std::max(0ms, std::min(left, phase));
+    }
+    bool over() const { return std::chrono::steady_clock::now() >= m_end; }
 
-// At most this many redirects are followed; one more answer that redirects fails the fetch.
-constexpr std::size_t RedirectLimit = 10;
+private:
+    std::chrono::steady_clock::time_point m_end;
+};
+
+// What a request's reading keeps track of across the fetch.
+struct Reading {
+    const TotalTime& time;
+    std::size_t& bufferedAtMost;
+};
 
 struct Request {
     bool tls = false;
@@ -144,7 +157,7 @@ struct Resolved {
 
 // Looks the name up, so that a slow name server delays the fetch by no more than the deadline
 // (an io_context's resolver would wait for the lookup when torn down).
-Resolved resolve(const std::string& host, unsigned short port) {
+Resolved resolve(const std::string& host, unsigned short port, const TotalTime& time) {
     error_code ec;
     const asio::ip::address literal = asio::ip::make_address(host, ec);
     if (!ec)
@@ -164,7 +177,7 @@ Resolved resolve(const std::string& host, unsigned short port) {
                     endpoints.push_back(entry.endpoint());
             return endpoints;
         },
-        ResolveDeadline);
+        time.within(ResolveDeadline));
     if (!found)
         return {{}, true};
     return {std::move(*found)};
@@ -181,27 +194,11 @@ template <class Start> error_code runStep(asio::io_context& io, Start&& start) {
     return result.value_or(asio::error::operation_aborted);
 }
 
-QByteArray charsetOf(const beast::string_view contentType) {
-    const QByteArrayList parts =
-        QByteArray(contentType.data(), static_cast<qsizetype>(contentType.size())).split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray part = parts[i].trimmed();
-        const qsizetype equals = part.indexOf('=');
-        if (equals < 0 || part.left(equals).trimmed().toLower() != "charset")
-            continue;
-        QByteArray value = part.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
-
 // What a fetch needs of one answer: the whole of it for status 200, the header alone otherwise.
 struct Answer {
     unsigned status = 0;
     std::string location;
-    std::string contentType;
+    QByteArray charset;
     std::string body;
 };
 
@@ -220,70 +217,52 @@ Outcome outcomeOf(const error_code& ec) {
 // Sends the request and reads its answer over a connected stream, plain or TLS.
 template <class Stream>
 Step exchange(asio::io_context& io, Stream& stream, const Request& request,
-              const std::string& target) {
+              const std::string& target, const Reading& reading) {
     beast::tcp_stream& socket = beast::get_lowest_layer(stream);
 
     http::request<http::empty_body> get(http::verb::get, target, 11);
     get.set(http::field::host, request.hostHeader);
     get.set(http::field::user_agent, "Tolvane");
     get.set(http::field::connection, "close");
-    socket.expires_after(SendDeadline);
+    socket.expires_after(reading.time.within(SendDeadline));
     if (const error_code ec =
             runStep(io, [&](auto handler) { http::async_write(stream, get, std::move(handler)); }))
         return outcomeOf(ec);
 
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(BodyLimit);
-    beast::flat_buffer buffer;
-    const auto headerOnly = [&] {
-        const auto& response = parser.get();
-        return Answer{response.result_int(), std::string(response[http::field::location]), {}, {}};
+    AnswerReader reader;
+    const auto answer = [&](AnswerReader::State state) -> Step {
+        reading.bufferedAtMost = std::max(reading.bufferedAtMost, reader.bufferedAtMost());
+        if (state != AnswerReader::State::Done)
+            return Outcome::Broken;
+        if (reader.status() != 200)
+            return Answer{reader.status(), reader.location(), {}, {}};
+        return Answer{200, {}, reader.charset(), reader.takeBody()};
     };
-    while (!parser.is_done()) {
+    for (;;) {
         std::size_t received = 0;
-        socket.expires_after(ReceiveDeadline);
-        error_code ec = runStep(io, [&](auto handler) {
+        const auto room = reader.prepare();
+        socket.expires_after(reading.time.within(ReceiveDeadline));
+        const error_code ec = runStep(io, [&](auto handler) {
             stream.async_read_some(
-                buffer.prepare(ReadChunk),
-                [&received, handler](const error_code& error, std::size_t n) mutable {
+                room, [&received, handler](const error_code& error, std::size_t n) mutable {
                     received = n;
                     handler(error);
                 });
         });
-        buffer.commit(received);
-        // Whatever arrived before an error is still parsed: an answer whose end is marked
-        // only by the server closing the connection ends with "end of stream".
-        while (buffer.size() != 0 && !parser.is_done()) {
-            error_code parseError;
-            const std::size_t used = parser.put(buffer.data(), parseError);
-            buffer.consume(used);
-            if (parseError == http::error::need_more || (!parseError && used == 0))
-                break;
-            if (parseError)
-                return Outcome::Broken;
-            if (parser.is_header_done() && parser.get().result_int() != 200)
-                return headerOnly();
-        }
-        if (parser.is_done())
-            break;
+        // Whatever arrived before an error is still read: an answer whose end is marked only
+        // by the server closing the connection ends with "end of stream".
+        const AnswerReader::State state = reader.commit(received);
+        if (state != AnswerReader::State::More)
+            return answer(state);
         // A TLS server that closes without saying goodbye is closing all the same; a body cut
         // short is still caught by its length.
-        if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
-            if (!parser.got_some()) // closed without a word
-                return Outcome::Broken;
-            parser.put_eof(ec);
-            if (ec)
-                return Outcome::Broken;
-        } else if (ec) {
+        if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated)
+            return answer(reader.end());
+        if (ec) {
+            reading.bufferedAtMost = std::max(reading.bufferedAtMost, reader.bufferedAtMost());
             return outcomeOf(ec);
         }
     }
-
-    if (parser.get().result_int() != 200)
-        return headerOnly();
-    http::response<http::string_body> response = parser.release();
-    return Answer{
-        200, {}, std::string(response[http::field::content_type]), std::move(response.body())};
 }
 
 // What the TLS handshake of one request needs to judge the server's certificate, and the
@@ -340,7 +319,8 @@ asio::ssl::context makeTlsContext() {
 
 // Asks the proxy for a tunnel to the request's host and port. The status of its answer, or
 // 0 when none came in time.
-unsigned openTunnel(asio::io_context& io, beast::tcp_stream& socket, const Request& request) {
+unsigned openTunnel(asio::io_context& io, beast::tcp_stream& socket, const Request& request,
+                    const Reading& reading) {
     const std::string authority =
         (request.host.find(':') != std::string::npos ? '[' + request.host + ']' : request.host) +
         ':' + std::to_string(request.port);
@@ -351,10 +331,13 @@ unsigned openTunnel(asio::io_context& io, beast::tcp_stream& socket, const Reque
         return 0;
     http::response_parser<http::empty_body> parser;
     parser.skip(true); // the answer to CONNECT has no body
-    beast::flat_buffer buffer;
-    if (runStep(io, [&](auto handler) {
-            http::async_read_header(socket, buffer, parser, std::move(handler));
-        }))
+    parser.header_limit(static_cast<std::uint32_t>(HeaderLimit));
+    beast::flat_buffer buffer(BufferLimit);
+    const error_code ec = runStep(io, [&](auto handler) {
+        http::async_read_header(socket, buffer, parser, std::move(handler));
+    });
+    reading.bufferedAtMost = std::max(reading.bufferedAtMost, buffer.size());
+    if (ec)
         return 0;
     return parser.get().result_int();
 }
@@ -363,29 +346,32 @@ unsigned openTunnel(asio::io_context& io, beast::tcp_stream& socket, const Reque
 // https:// request of a fetch. Fills in the result's proxy, and its certificate when that is
 // refused.
 Step fetchOnce(const Request& request, const QUrl& url, std::optional<asio::ssl::context>& tls,
-               const FetchOptions& options, FetchResult& result) {
+               const FetchOptions& options, const TotalTime& time, FetchResult& result) {
+    const Reading reading{time, result.bufferedAtMost};
     // The system's proxy settings may take a script or a search on the network to answer;
     // they get the deadline of a name lookup. Without a proxy named, the outcome is the
     // proxy's all the same.
     result.proxy.clear();
-    const auto chosen = isLocalHost(url.host())
-                            ? std::make_optional(std::optional<ProxyServer>())
-                            : withDeadline([url] { return proxyForRequest(url); }, ResolveDeadline);
+    const auto chosen =
+        isLocalHost(url.host())
+            ? std::make_optional(std::optional<ProxyServer>())
+            : withDeadline([url] { return proxyForRequest(url); }, time.within(ResolveDeadline));
     if (!chosen)
-        return Outcome::Proxy;
+        return time.over() ? Outcome::TimedOut : Outcome::Proxy;
     const std::optional<ProxyServer>& proxy = *chosen;
     result.proxy = proxy ? proxy->text() : QString();
     // Through a proxy, every failure before the server's own answer is the proxy's.
     const auto failed = [&](Outcome outcome) { return proxy ? Outcome::Proxy : outcome; };
 
-    const Resolved resolved = proxy ? resolve(QUrl::toAce(proxy->host).toStdString(), proxy->port)
-                                    : resolve(request.host, request.port);
+    const Resolved resolved =
+        proxy ? resolve(QUrl::toAce(proxy->host).toStdString(), proxy->port, time)
+              : resolve(request.host, request.port, time);
     if (resolved.endpoints.empty())
         return failed(resolved.late ? Outcome::TimedOut : Outcome::Unreachable);
     asio::io_context io;
     const auto connect = [&](beast::tcp_stream& socket) -> std::optional<Outcome> {
         // The connection, a proxy's tunnel and the TLS handshake share this deadline.
-        socket.expires_after(ConnectDeadline);
+        socket.expires_after(time.within(ConnectDeadline));
         if (const error_code ec = runStep(io, [&](auto handler) {
                 socket.async_connect(resolved.endpoints, std::move(handler));
             }))
@@ -400,7 +386,7 @@ Step fetchOnce(const Request& request, const QUrl& url, std::optional<asio::ssl:
         // A proxy takes the whole address as the target.
         const std::string target =
             proxy ? "http://" + request.hostHeader + request.target : request.target;
-        Step step = exchange(io, stream, request, target);
+        Step step = exchange(io, stream, request, target, reading);
         if (const auto* answer = std::get_if<Answer>(&step);
             proxy && answer && answer->status == 407) {
             result.status = 407; // the proxy wants a login the program does not have
@@ -426,7 +412,7 @@ Step fetchOnce(const Request& request, const QUrl& url, std::optional<asio::ssl:
     if (const auto failure = connect(beast::get_lowest_layer(stream)))
         return *failure;
     if (proxy) {
-        const unsigned status = openTunnel(io, beast::get_lowest_layer(stream), request);
+        const unsigned status = openTunnel(io, beast::get_lowest_layer(stream), request, reading);
         if (status < 200 || status > 299) {
             result.status = static_cast<int>(status);
             return Outcome::Proxy;
@@ -441,7 +427,7 @@ Step fetchOnce(const Request& request, const QUrl& url, std::optional<asio::ssl:
         }
         return outcomeOf(ec);
     }
-    return exchange(io, stream, request, request.target);
+    return exchange(io, stream, request, request.target, reading);
 }
 
 FetchResult fetch(const QString& weburl, const FetchOptions& options) {
@@ -449,6 +435,7 @@ FetchResult fetch(const QString& weburl, const FetchOptions& options) {
     QUrl url(weburl);
     std::vector<Request> sent;
     std::optional<asio::ssl::context> tls;
+    const TotalTime time(options.deadline);
     for (;;) {
         result.url = url;
         result.outcome = Outcome::Broken;
@@ -459,9 +446,11 @@ FetchResult fetch(const QString& weburl, const FetchOptions& options) {
         sent.push_back(*request);
 
         result.status = 0;
-        const Step step = fetchOnce(*request, url, tls, options, result);
+        const Step step = fetchOnce(*request, url, tls, options, time, result);
         if (const auto* failure = std::get_if<Outcome>(&step)) {
-            result.outcome = *failure;
+            // Whatever a phase cut short when the whole fetch ran out of time, it was the time.
+            result.outcome =
+                time.over() && *failure != Outcome::Certificate ? Outcome::TimedOut : *failure;
             return result;
         }
         const Answer& answer = std::get<Answer>(step);
@@ -470,7 +459,7 @@ FetchResult fetch(const QString& weburl, const FetchOptions& options) {
             result.outcome = Outcome::Page;
             result.text = AnsiCodec::decode(
                 QByteArray(answer.body.data(), static_cast<qsizetype>(answer.body.size())),
-                charsetOf(answer.contentType));
+                answer.charset);
             return result;
         }
         result.outcome = Outcome::Status;

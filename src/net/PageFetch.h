@@ -1,11 +1,15 @@
 #pragma once
 
 #include "net/CertificateTrust.h"
+#include "net/FetchLimits.h"
 #include "net/TrustedCertificates.h"
 
 #include <QList>
 #include <QString>
 #include <QUrl>
+
+#include <chrono>
+#include <cstddef>
 
 namespace tolvane {
 
@@ -13,6 +17,8 @@ struct FetchOptions {
     // The certificates the user trusted for the system being fetched; they count besides the
     // system's trust store, each at its own host and port only.
     QList<TrustedCertificate> trusted;
+    // The whole fetch, redirects included; a fetch still going then ends as TimedOut.
+    std::chrono::milliseconds deadline = fetchlimits::TotalDeadline;
 };
 
 // How a fetch ended, with what the user needs to know about it.
@@ -34,14 +40,20 @@ struct FetchResult {
     QUrl url;
     CertificateVerdict certificate;
     QString proxy; // "host:port" of the proxy of the last request; empty when it went direct
+    // The most bytes the fetch held at once that the parser had not taken yet (a header, a
+    // chunk header or trailer still without its end), over all its requests: never more than
+    // fetchlimits::BufferLimit.
+    std::size_t bufferedAtMost = 0;
 };
 
 // Fetches `weburl` ("http://host[:port]/path?query", or "https://...") with an HTTP GET.
 // Redirects (301, 302, 303, 307, 308) are followed first, at most 10 of them, each request
 // under the same deadlines: resolve 300 ms, connect 2000 ms (a proxy's tunnel and the TLS
-// handshake included), send 500 ms, and 500 ms for each wait for answer bytes. A loop, one
-// redirect more, or a Location that is not an http:// or https:// address ends the fetch as
-// Broken; a redirect without a Location is a Status.
+// handshake included), send 500 ms, and 500 ms for each wait for answer bytes; the fetch as a
+// whole ends as TimedOut after `options.deadline` (see FetchLimits.h for every bound). A loop,
+// one redirect more, or a Location that is not an http:// or https:// address ends the fetch as
+// Broken; a redirect without a Location is a Status. So does an answer with a line or a header
+// over its limit.
 //
 // Each request goes through the proxy that proxyForRequest() names for its address (asked
 // under the resolve deadline): plain http in absolute form, https through a CONNECT tunnel. An

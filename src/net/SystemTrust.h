@@ -10,6 +10,7 @@ namespace tolvane::SystemTrust {
 struct ChainCheck {
     bool vouched = false;  // the chain leads to a certificate the system trusts
     bool timeValid = true; // every certificate of it is valid at this time
+    bool strong = true;    // no key too short, no signature too weak (what browsers refuse)
 };
 
 // `chain`: DER, the server's own certificate first. Names are not checked here.

@@ -2,24 +2,50 @@
 
 #include "platform/TextFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 namespace tolvane {
 namespace {
 
 // {"systems": {"ip-W4.txt": [{"host": "10.0.0.5", "port": 443, "sha256": "hex"}, …]}}
-QJsonObject readSystems(const QString& path) {
+// Nothing when the file is there but does not parse; an empty object when there is none.
+std::optional<QJsonObject> readFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll())
-        .object()
-        .value(QLatin1String("systems"))
-        .toObject();
+        return QFileInfo::exists(path) ? std::nullopt : std::make_optional(QJsonObject());
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonValue systems = document.object().value(QLatin1String("systems"));
+    if (!document.isObject() || !systems.isObject())
+        return std::nullopt;
+    return systems.toObject();
+}
+
+QJsonObject readSystems(const QString& path) {
+    return readFile(path).value_or(QJsonObject());
+}
+
+// Renames a file that does not parse to a free name beside it with the date and time.
+FileResult setAsideDamaged(const QString& path) {
+    const QString stem = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QStringLiteral("-%1").arg(n);
+    QFile file(path);
+    if (!file.rename(aside))
+        return {false,
+                {},
+                QStringLiteral("无法读取文件 %1，也无法把它改名保存：%2")
+                    .arg(QDir::toNativeSeparators(path), file.errorString())};
+    return {true, aside, {}};
 }
 
 QList<TrustedCertificate> parse(const QJsonArray& entries) {
@@ -81,8 +107,20 @@ QList<TrustedCertificate> TrustedCertificates::forSystem(const QString& system) 
     return parse(readSystems(m_path).value(system).toArray());
 }
 
-QString TrustedCertificates::trust(const QString& system, const TrustedCertificate& certificate) {
-    QJsonObject systems = readSystems(m_path);
+QString TrustedCertificates::trust(const QString& system, const TrustedCertificate& certificate,
+                                   QString* setAside) {
+    if (setAside)
+        setAside->clear();
+    std::optional<QJsonObject> read = readFile(m_path);
+    if (!read) {
+        const FileResult moved = setAsideDamaged(m_path);
+        if (!moved.ok)
+            return moved.error;
+        if (setAside)
+            *setAside = moved.text;
+        read.emplace();
+    }
+    QJsonObject systems = *read;
     QList<TrustedCertificate> certificates = parse(systems.value(system).toArray());
     certificates.removeIf([&](const TrustedCertificate& earlier) {
         return samePlace(earlier, certificate.host, certificate.port);
@@ -93,9 +131,10 @@ QString TrustedCertificates::trust(const QString& system, const TrustedCertifica
 }
 
 QString TrustedCertificates::forget(const QString& system) {
-    QJsonObject systems = readSystems(m_path);
-    if (!systems.contains(system))
+    std::optional<QJsonObject> read = readFile(m_path);
+    if (!read || !read->contains(system))
         return {};
+    QJsonObject systems = *read;
     systems.remove(system);
     return write(m_path, systems);
 }

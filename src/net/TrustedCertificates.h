@@ -27,7 +27,9 @@ QList<QByteArray> fingerprintsAt(const QList<TrustedCertificate>& trusted, const
 
 // The certificates the user trusted, per system, kept in one file of the user's configuration
 // folder so that they outlive a restart and an upgrade. The file is replaced in one step when
-// it changes; one that cannot be read counts as holding nothing.
+// it changes. One that does not parse counts as holding nothing, and is never overwritten: the
+// next trust renames it aside first (with the date and time in its name), so that nothing
+// another system trusted is lost without a trace.
 class TrustedCertificates final {
 public:
     explicit TrustedCertificates(const QString& userConfigFolder);
@@ -36,9 +38,13 @@ public:
 
     QList<TrustedCertificate> forSystem(const QString& system) const;
     // Trusts `certificate` for `system`, in place of one it trusted at the same host and port.
-    // The text is empty when it was saved, else it names the file and the reason.
-    QString trust(const QString& system, const TrustedCertificate& certificate);
-    // Forgets every certificate trusted for `system`; the text as for trust().
+    // The text is empty when it was saved, else it names the file and the reason. When the file
+    // did not parse, `setAside` gets the path it was renamed to (else it is emptied), for the
+    // user to be told once.
+    QString trust(const QString& system, const TrustedCertificate& certificate,
+                  QString* setAside = nullptr);
+    // Forgets every certificate trusted for `system`; the text as for trust(). A file that does
+    // not parse is left as it is.
     QString forget(const QString& system);
 
 private:

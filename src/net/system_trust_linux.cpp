@@ -37,12 +37,21 @@ int noteError(int, X509_STORE_CTX* context) {
     case X509_V_ERR_CERT_NOT_YET_VALID:
         check->timeValid = false;
         break;
+    case X509_V_ERR_EE_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_MD_TOO_WEAK:
+        check->strong = false;
+        break;
     default:
         check->vouched = false;
         break;
     }
     return 1;
 }
+
+// What browsers ask of a chain: at least 112 bits of security, so RSA keys of 2048 bits or more
+// and no SHA-1 signatures (OpenSSL's security level 2).
+constexpr int BrowserSecurityLevel = 2;
 
 } // namespace
 
@@ -63,6 +72,8 @@ ChainCheck checkChain(const QList<QByteArray>& chain) {
     if (X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), others.get()) != 1 ||
         X509_STORE_CTX_set_default(context.get(), "ssl_server") != 1)
         return check;
+    X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(context.get()),
+                                     BrowserSecurityLevel);
     check.vouched = true;
     X509_STORE_CTX_set_ex_data(context.get(), checkSlot(), &check);
     X509_STORE_CTX_set_verify_cb(context.get(), &noteError);

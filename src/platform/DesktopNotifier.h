@@ -17,7 +17,8 @@ public:
     // Shows `title` and `body` as plain text. On the user-interface thread, `clicked` runs when
     // the user clicks the notification, `dismissed` when it goes away unclicked (the user
     // closed it, or it expired); at most one of them, once. Returns 0 when the desktop has no
-    // notification service; then neither runs.
+    // notification service; then neither runs (nor when that shows only later). Never waits
+    // for the desktop.
     virtual Handle show(const QString& title, const QString& body, std::function<void()> clicked,
                         std::function<void()> dismissed) = 0;
     // Takes a notification off the desktop (the page closed it) without running either

@@ -33,6 +33,10 @@ RunningCopy::RunningCopy(QString channel, QObject* parent)
 RunningCopy::~RunningCopy() = default;
 
 void RunningCopy::read(QLocalSocket* caller) {
+    if (!peerIsCurrentUser(*caller, false)) {
+        caller->abort(); // another user's program
+        return;
+    }
     while (caller->canReadLine()) {
         const QByteArray line = caller->readLine(LongestRequest + 1);
         if (line == ComeForward) {
@@ -79,7 +83,9 @@ bool RunningCopy::anotherCopyListens() const {
         return false;
     QLocalSocket probe;
     probe.connectToServer(m_channel);
-    const bool answered = probe.waitForConnected(ConnectTimeoutMs);
+    // A channel that another user's program holds is no copy of this user's.
+    const bool answered =
+        probe.waitForConnected(ConnectTimeoutMs) && peerIsCurrentUser(probe, true);
     probe.abort();
     return answered;
 }
@@ -98,7 +104,8 @@ bool RunningCopy::send(const QByteArray& request, bool waitForAnswer) {
         return false;
     QLocalSocket caller;
     caller.connectToServer(m_channel);
-    if (!caller.waitForConnected(ConnectTimeoutMs))
+    // Nothing goes to a listener that is not this user's own copy.
+    if (!caller.waitForConnected(ConnectTimeoutMs) || !peerIsCurrentUser(caller, true))
         return false;
     caller.write(request);
     bool sent = caller.waitForBytesWritten(ConnectTimeoutMs);

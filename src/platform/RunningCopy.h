@@ -54,6 +54,9 @@ Q_SIGNALS:
     void openRequested(const QString& key);
 
 private:
+    // Whether the other end of the connected `socket` runs as the current user: the listening
+    // copy's end for a caller (`peerIsServer`), a caller's end for the listening copy.
+    static bool peerIsCurrentUser(QLocalSocket& socket, bool peerIsServer);
     void read(QLocalSocket* caller);
     bool send(const QByteArray& request, bool waitForAnswer);
 

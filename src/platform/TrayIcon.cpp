@@ -1,6 +1,7 @@
 #include "platform/TrayIcon.h"
 
 #include "platform/BadgePainter.h"
+#include "platform/TrayMessage.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -105,7 +106,8 @@ void TrayIcon::remove() {
 
 void TrayIcon::showMessage(const QString& title, const QString& body) {
     if (m_shown)
-        m_icon->showMessage(title, body, QSystemTrayIcon::NoIcon);
+        m_icon->showMessage(TrayMessage::title(title), TrayMessage::body(body),
+                            QSystemTrayIcon::NoIcon);
 }
 
 void TrayIcon::setBadge(const Badge& badge, const QString& tip) {

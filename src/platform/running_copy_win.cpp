@@ -1,6 +1,9 @@
 #include "platform/RunningCopy.h"
 
+#include "platform/win/PipePeer.h"
+
 #include <QByteArray>
+#include <QLocalSocket>
 
 #include <windows.h>
 
@@ -28,6 +31,11 @@ QString RunningCopy::userChannel() {
     }
     CloseHandle(token);
     return channel;
+}
+
+bool RunningCopy::peerIsCurrentUser(QLocalSocket& socket, bool peerIsServer) {
+    return win::pipePeerIsCurrentUser(reinterpret_cast<void*>(socket.socketDescriptor()),
+                                      peerIsServer);
 }
 
 } // namespace tolvane

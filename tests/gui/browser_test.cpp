@@ -9,6 +9,8 @@
 #include "net/TrustedCertificates.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenuBar>
@@ -394,19 +396,38 @@ TEST_F(BrowserHosting, TheUserTrustsTheRefusedCertificateOnTheFallbackPageOnly) 
     QTest::qWait(300);
     EXPECT_TRUE(trusted.forSystem(QStringLiteral("ip-W4.txt")).isEmpty());
 
-    // The fallback page's own button, even with a query that names another certificate,
-    // trusts the one the probe saw, at its place; the window opens the system.
+    // The fallback page's own button on a page that shows another certificate than the probe
+    // saw (an older page, a server that changed it) trusts nothing: the page of the
+    // certificate the probe saw comes back.
     QUrl forged = fallback;
     QUrlQuery forgedQuery(query);
     forgedQuery.removeQueryItem(QStringLiteral("fp"));
-    forgedQuery.addQueryItem(QStringLiteral("fp"), QStringLiteral("00:11"));
+    forgedQuery.addQueryItem(QStringLiteral("fp"), QStringLiteral("00:11").repeated(16));
     forged.setQuery(forgedQuery);
     browser->Navigate(forged);
     ASSERT_TRUE(waitForUrl(browser, forged));
+    evaluate(browser, QStringLiteral("document.getElementById('trust').click(); true"));
+    ASSERT_TRUE(waitForUrl(browser, fallback));
+    EXPECT_TRUE(trusted.forSystem(QStringLiteral("ip-W4.txt")).isEmpty());
+
+    // There, it trusts the one the page shows, at its place; the window opens the system. The
+    // trusted-certificates file was damaged meanwhile: it is kept aside, and the user told once.
+    QFile damaged(trusted.filePath());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(trusted.filePath()).path()));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"systems\": {\"ip-lb.txt\": [");
+    damaged.close();
     QSignalSpy started(window, &Form1::startupFinished);
     evaluate(browser, QStringLiteral("document.getElementById('trust').click(); true"));
     // The start-up may end before the script's answer is back.
     ASSERT_TRUE(!started.isEmpty() || started.wait(8000));
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].title, QStringLiteral("信任证书"));
+    const QStringList aside = QDir(QFileInfo(trusted.filePath()).path())
+                                  .entryList({QStringLiteral("*.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].prompt.contains(aside[0]))
+        << desktop.messages[0].prompt.toStdString();
     EXPECT_EQ(trusted.forSystem(QStringLiteral("ip-W4.txt")),
               (QList<TrustedCertificate>{
                   {QStringLiteral("127.0.0.1"), secure.httpsPort(), fingerprint}}));

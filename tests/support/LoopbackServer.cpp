@@ -23,6 +23,8 @@ QString modeName(LoopbackServer::Mode mode) {
         return QStringLiteral("hang");
     case LoopbackServer::Mode::Close:
         return QStringLiteral("close");
+    case LoopbackServer::Mode::Raw:
+        return QStringLiteral("raw");
     case LoopbackServer::Mode::Answer:
         break;
     }
@@ -224,6 +226,9 @@ void LoopbackServer::writeConfig() {
             entry.insert(QStringLiteral("content_type"), QString::fromLatin1(route.contentType));
         if (!route.location.isEmpty())
             entry.insert(QStringLiteral("location"), QString::fromLatin1(route.location));
+        if (!route.endless.isEmpty())
+            entry.insert(QStringLiteral("endless_base64"),
+                         QString::fromLatin1(route.endless.toBase64()));
         if (!route.basicAuth.isEmpty())
             entry.insert(QStringLiteral("basic_auth"), QString::fromUtf8(route.basicAuth));
         QJsonArray headers;

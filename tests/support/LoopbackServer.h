@@ -16,6 +16,8 @@ public:
         Answer, // status, headers and body, after the delay
         Hang,   // accept the request and never answer
         Close,  // close the connection without answering
+        Raw,    // `body` is the whole answer as sent (byte by byte with `trickleMs`
+                // between them), then `endless` again and again (`trickleMs` between repeats)
     };
 
     struct Route {
@@ -31,6 +33,8 @@ public:
         Mode mode = Mode::Answer;
         QByteArray location;  // a Location header, for redirects
         QByteArray basicAuth; // "user:password": 401 with a Basic challenge until sent
+        QByteArray endless;   // Raw: sent after `body` until the client gives up, with
+                              // `trickleMs` between repeats
     };
 
     // A certificate and its private key (PEM files): with them the server answers the same

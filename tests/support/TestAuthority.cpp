@@ -93,6 +93,38 @@ LoopbackServer::TlsIdentity TestAuthority::issueExpired(const QString& altNames)
     return identity;
 }
 
+LoopbackServer::TlsIdentity TestAuthority::issueFlawed(const QString& host, Flaw flaw) {
+    const LoopbackServer::TlsIdentity identity = nextIdentity();
+    const bool address = !host.isEmpty() && host.front().isDigit();
+    QStringList arguments{
+        QStringLiteral("req"),
+        QStringLiteral("-x509"),
+        QStringLiteral("-CA"),
+        certificateFile(),
+        QStringLiteral("-CAkey"),
+        m_dir.filePath(QStringLiteral("ca.key")),
+        QStringLiteral("-newkey"),
+        flaw == Flaw::ShortRsaKey ? QStringLiteral("rsa:1024") : QStringLiteral("rsa:2048"),
+        QStringLiteral("-noenc"),
+        QStringLiteral("-days"),
+        QStringLiteral("2"),
+        flaw == Flaw::Sha1Signature ? QStringLiteral("-sha1") : QStringLiteral("-sha256"),
+        QStringLiteral("-keyout"),
+        identity.keyFile,
+        QStringLiteral("-out"),
+        identity.certificateFile,
+        QStringLiteral("-subj"),
+        QStringLiteral("/CN=") + host,
+        QStringLiteral("-addext"),
+        QStringLiteral("basicConstraints=critical,CA:FALSE")};
+    if (flaw != Flaw::CommonNameOnly)
+        arguments << QStringLiteral("-addext")
+                  << QStringLiteral("subjectAltName=%1:%2")
+                         .arg(address ? QStringLiteral("IP") : QStringLiteral("DNS"), host);
+    openssl(arguments);
+    return identity;
+}
+
 void TestAuthority::openssl(const QStringList& arguments) {
     QProcess process;
     process.setWorkingDirectory(m_dir.path());

@@ -26,6 +26,16 @@ public:
     // The same, signed by this authority, valid for one day in 2020 only.
     LoopbackServer::TlsIdentity issueExpired(const QString& altNames);
 
+    // Server certificates that browsers refuse whoever signed them, signed by this authority:
+    // for `host` (given as alternative name unless the flaw is that it has none).
+    enum class Flaw {
+        None,           // an RSA key of 2048 bits, SHA-256: nothing wrong
+        ShortRsaKey,    // an RSA key of 1024 bits
+        Sha1Signature,  // signed with SHA-1
+        CommonNameOnly, // `host` only as the subject's common name, no alternative names
+    };
+    LoopbackServer::TlsIdentity issueFlawed(const QString& host, Flaw flaw);
+
 private:
     void openssl(const QStringList& arguments);
     LoopbackServer::TlsIdentity nextIdentity();

@@ -30,7 +30,13 @@ while it is missing or unreadable every request gets 404.
           "cut_after": -1,                # send this many bytes of the body, then close
           "mode": "answer",               # "answer" | "hang" (no answer for 60 s, then a
                                           #   late 200 "late answer") | "close" (close the
-                                          #   connection without a word)
+                                          #   connection without a word) | "raw" (the body
+                                          #   bytes are the whole answer, status line and
+                                          #   headers included, then "endless" below)
+          "endless_base64": "...",        # raw mode: after the body, these bytes again and
+                                          #   again, pausing trickle_ms between repeats,
+                                          #   until the client closes (or 60 s passed);
+                                          #   without it, trickle_ms paces the body's bytes
           "location": "...",              # a Location header: with a 301/302/303/307/308
                                           #   status a redirect, relative or absolute
           "basic_auth": "user:password",  # 401 with a Basic challenge until the request
@@ -150,6 +156,9 @@ class Handler(BaseHTTPRequestHandler):
             body = base64.b64decode(route["body_base64"])
         else:
             body = route.get("body", "").encode("utf-8")
+        if mode == "raw":
+            return self.raw(body, base64.b64decode(route.get("endless_base64", "")),
+                            route.get("trickle_ms", 0))
         self.send(route.get("status", 200), body, route.get("content_type"),
                   route.get("location"), route.get("trickle_ms", 0), route.get("set_cookie"),
                   route)
@@ -184,6 +193,21 @@ class Handler(BaseHTTPRequestHandler):
             # A server that fails mid-way: the connection goes with the body unfinished.
             self.wfile.flush()
             self.connection.shutdown(socket.SHUT_RDWR)
+
+    def raw(self, head, endless, trickle_ms):
+        # A server that misbehaves on purpose: whatever it likes, for as long as it likes.
+        if endless or trickle_ms <= 0:
+            self.wfile.write(head)
+        else:  # the answer alone, one byte at a time
+            for i in range(len(head)):
+                time.sleep(trickle_ms / 1000)
+                self.wfile.write(head[i:i + 1])
+        self.wfile.flush()
+        deadline = time.monotonic() + HANG_LIMIT_S
+        while endless and time.monotonic() < deadline:
+            if trickle_ms > 0:
+                time.sleep(trickle_ms / 1000)
+            self.connection.sendall(endless)
 
     def hang(self):
         # Holds the connection until the client gives up. A client still waiting after that

@@ -1,4 +1,6 @@
 #include "browser/CrashTally.h"
+#include "browser/NotificationLimit.h"
+#include "browser/WindowOpenLimit.h"
 #include "browser/ZoomMemory.h"
 
 #include <QDir>
@@ -128,4 +130,85 @@ TEST_F(ZoomMemoryTest, AFolderThatCannotHoldTheFileIsReported) {
     const ZoomMemory none{QString()};
     EXPECT_TRUE(none.remember(QStringLiteral("W4"), 1.2));
     EXPECT_EQ(none.factorFor(QStringLiteral("W4")), 1.0);
+}
+
+// A window's notifications: a few per second, a few dozen per minute, the rest dropped and
+// counted; whatever a page sends.
+TEST(NotificationLimit, BurstsAndStreamsAreCut) {
+    using namespace notificationlimits;
+    const struct {
+        const char* name;
+        int count;                       // notifications sent,
+        std::chrono::milliseconds every; // this far apart
+        int shown;
+    } cases[] = {
+        {"a thousand at once", 1000, 0ms, PerSecond},
+        {"one a second for two minutes", 120, 1000ms, 2 * PerMinute},
+        {"ten a second for a minute", 600, 100ms, PerMinute},
+        {"a slow stream passes whole", 20, 2500ms, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationLimit::TimePoint now;
+        NotificationLimit limit([&] { return now; });
+        int shown = 0;
+        for (int i = 0; i < c.count; ++i, now += c.every)
+            shown += limit.admit() ? 1 : 0;
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(limit.takeDropped(), c.count - c.shown);
+        EXPECT_EQ(limit.takeDropped(), 0);
+    }
+}
+
+TEST(NotificationLimit, TextsAreCut) {
+    const QString face = QStringLiteral("\U0001F600"); // two UTF-16 units
+    const struct {
+        QString text;
+        qsizetype length;
+        QString cut;
+    } cases[] = {
+        {QStringLiteral("短"), 5, QStringLiteral("短")},
+        {QStringLiteral("12345"), 5, QStringLiteral("12345")},
+        {QStringLiteral("123456"), 5, QStringLiteral("1234…")},
+        {QStringLiteral("123") + face + QStringLiteral("45"), 5, QStringLiteral("123…")},
+        {QString(100000, QLatin1Char('x')), 300,
+         QString(299, QLatin1Char('x')) + QStringLiteral("…")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NotificationLimit::cut(c.text, c.length).toStdString(), c.cut.toStdString());
+}
+
+// New windows from pages: a few a minute without a gesture, none from a frame of another origin
+// without one, never more than the system's limit at once.
+TEST(WindowOpenLimit, ScriptsOpenAFewFramesOfOtherOriginsNone) {
+    using namespace windowlimits;
+    using Request = WindowOpenLimit::Request;
+    const struct {
+        const char* name;
+        int count;
+        std::chrono::milliseconds every;
+        Request request;
+        int opened;
+    } cases[] = {
+        {"a script in a loop", 1000, 0ms, {}, WithoutGesturePerMinute},
+        {"a script for two minutes", 120, 1000ms, {}, 2 * WithoutGesturePerMinute},
+        {"one every twenty seconds", 10, 20000ms, {}, 10},
+        {"clicks", 50, 0ms, {true, false, 1}, 50},
+        {"a frame of another origin", 10, 30000ms, {false, true, 1}, 0},
+        {"a click in that frame", 5, 0ms, {true, true, 1}, 5},
+        {"the system's windows are all open", 5, 30000ms, {true, false, PerSystem}, 0},
+        {"one below", 5, 0ms, {true, false, PerSystem - 1}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowOpenLimit::TimePoint now;
+        WindowOpenLimit limit([&] { return now; });
+        int opened = 0;
+        for (int i = 0; i < c.count; ++i, now += c.every) {
+            const std::optional<QString> refused = limit.refusal(c.request);
+            opened += refused ? 0 : 1;
+            EXPECT_TRUE(!refused || !refused->isEmpty());
+        }
+        EXPECT_EQ(opened, c.opened);
+    }
 }

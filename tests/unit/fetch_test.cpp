@@ -51,6 +51,19 @@ Route behave(Mode mode) {
     return route;
 }
 
+// A server that sends `head` as its whole answer, then `endless` again and again with
+// `trickleMs` between repeats, for as long as the fetch listens.
+Route hostile(const QByteArray& head, const QByteArray& endless = {}, int trickleMs = 0) {
+    Route route;
+    route.mode = Mode::Raw;
+    route.body = head;
+    route.endless = endless;
+    route.trickleMs = trickleMs;
+    return route;
+}
+
+const QByteArray ChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
 Route redirect(const QByteArray& location, int status = 302) {
     Route route = answer(status, "moved");
     route.location = location;
@@ -236,6 +249,40 @@ const FetchCase fetchCases[] = {
     {"no_host", nullptr, Route(), "http://:2000/W4/", Outcome::Broken},
     {"other_scheme", nullptr, Route(), "ftp://127.0.0.1:{port}/plain", Outcome::Broken},
     {"not_a_url", nullptr, Route(), "", Outcome::Broken},
+
+    // Servers that misbehave on purpose: each ends within its bound, holding no more than
+    // the fetch's buffer limit however much is sent.
+    {"endless_chunk_line", "/endless-chunk-line",
+     hostile(ChunkedHead + "5\r\nhello\r\n5;name=", QByteArray(1024, 'x')),
+     "{origin}/endless-chunk-line", Outcome::Broken},
+    {"endless_trailer", "/endless-trailer",
+     hostile(ChunkedHead + "5\r\nhello\r\n0\r\n", "X-Pad: 0123456789abcdef\r\n"),
+     "{origin}/endless-trailer", Outcome::Broken},
+    {"endless_header_fields", "/endless-header",
+     hostile("HTTP/1.1 200 OK\r\n", "X-Pad: 0123456789abcdef\r\n"), "{origin}/endless-header",
+     Outcome::Broken},
+    {"header_line_of_a_mebibyte", "/huge-header-line",
+     hostile("HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(1024 * 1024, 'a') +
+             "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"),
+     "{origin}/huge-header-line", Outcome::Broken},
+    {"status_line_without_end", "/endless-status", hostile("HTTP/1.1 200 ", QByteArray(512, 'O')),
+     "{origin}/endless-status", Outcome::Broken},
+    // One byte every 0.4 s passes every single receive deadline; the fetch's total ends it.
+    {"slow_loris_body", "/slow-loris",
+     hostile("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "a", 400), "{origin}/slow-loris",
+     Outcome::TimedOut},
+    // Eight redirects of about 2 s each, their bytes a moment apart: no request is too slow,
+    // the fetch as a whole is.
+    {"slow_redirect_chain", nullptr, Route(), "{origin}/slow-hop/8", Outcome::TimedOut},
+    // What a real server may well send stays within the bounds: a long cookie, many chunks.
+    {"long_header_line_within_bounds", "/long-cookie",
+     hostile("HTTP/1.1 200 OK\r\nSet-Cookie: c=" + QByteArray(12 * 1024, 'c') +
+             "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"),
+     "{origin}/long-cookie", Outcome::Page, QStringLiteral("ok")},
+    {"many_chunks_and_a_trailer", "/chunks",
+     hostile(ChunkedHead + QByteArray("2;x=y\r\nok\r\n").repeated(5000) +
+             "0\r\nX-Checksum: 1\r\n\r\n"),
+     "{origin}/chunks", Outcome::Page, QStringLiteral("ok").repeated(5000)},
 };
 
 void PrintTo(const FetchCase& row, std::ostream* out) {
@@ -317,6 +364,13 @@ protected:
         for (int hop = 1; hop <= 11; ++hop)
             server.setRoute(QStringLiteral("/hop/%1").arg(hop),
                             redirect(hop == 1 ? "/plain" : "/hop/" + QByteArray::number(hop - 1)));
+        for (int hop = 1; hop <= 8; ++hop)
+            server.setRoute(
+                QStringLiteral("/slow-hop/%1").arg(hop),
+                hostile("HTTP/1.1 302 Found\r\nLocation: " +
+                            (hop == 1 ? "/plain" : "/slow-hop/" + QByteArray::number(hop - 1)) +
+                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                        {}, 25));
         server.setLookup(QStringLiteral("acme"), "10.0.0.5");
     }
     static void TearDownTestSuite() { servers.reset(); }
@@ -373,6 +427,7 @@ TEST_P(FetchTable, Result) {
     const tolvane::FetchResult result = tolvane::fetchPage(url, options);
 
     EXPECT_EQ(result.outcome, row.outcome) << url.toStdString();
+    EXPECT_LE(result.bufferedAtMost, tolvane::fetchlimits::BufferLimit);
     EXPECT_EQ(result.text.toStdString(), row.page.toStdString());
     EXPECT_EQ(joined(servers->main.proxyRequests()),
               row.proxied ? fill(QString::fromUtf8(row.proxied)).toStdString() : std::string());

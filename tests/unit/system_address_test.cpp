@@ -87,3 +87,31 @@ TEST(SystemAddress, ProbeJudgement) {
     EXPECT_FALSE(SystemAddress::isServerAddress(QStringLiteral("erp。local")));
     EXPECT_FALSE(SystemAddress::isServerAddress(QString()));
 }
+
+// A refused certificate's page names the host the user entered when the redirects led to
+// another one, and only then.
+TEST(SystemAddress, CertificatePageNamesARedirectToAnotherHost) {
+    struct Case {
+        const char* home;
+        const char* presentedAt;
+        const char* entered; // expected "entered" item; empty for none
+    };
+    const Case cases[] = {
+        {"http://10.0.0.5:2000/W4/", "https://10.0.0.5:8443/W4/", ""},
+        {"http://ERP.example/W4/", "https://erp.example/W4/", ""},
+        {"http://10.0.0.5:2000/W4/", "https://10.0.0.9/W4/", "10.0.0.5"},
+        {"http://erp.example/W4/", "https://login.other.example/sso", "erp.example"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.presentedAt);
+        FetchResult refused;
+        refused.outcome = FetchResult::Outcome::Certificate;
+        refused.url = QUrl(QString::fromLatin1(row.presentedAt));
+        refused.certificate.problems = CertificateProblem::NotTrusted;
+        const QUrlQuery query(SystemAddress::fallbackUrl(QStringLiteral("/opt/tolvane"),
+                                                         QString::fromLatin1(row.home), refused));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("entered"), QUrl::FullyDecoded).toStdString(),
+                  row.entered);
+        EXPECT_EQ(query.hasQueryItem(QStringLiteral("entered")), *row.entered != '\0');
+    }
+}

@@ -5,6 +5,7 @@
 #include "platform/win/Census.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/PowerEvents.h"
+#include "platform/win/PipePeer.h"
 #include "platform/win/ProgramFolders.h"
 #include "platform/win/RunKey.h"
 #include "platform/win/ServerCertificates.h"
@@ -432,6 +433,30 @@ void taskbarOverlay() {
         DestroyWindow(window);
 }
 
+// Both ends of a pipe this process made run as this user; a handle that is no pipe tells
+// nothing and so is refused.
+void pipePeer() {
+    const wchar_t* name = L"\\\\.\\pipe\\tolvane-winapi-test-peer";
+    HANDLE server =
+        CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 512, 512, 0, nullptr);
+    CHECK(server != INVALID_HANDLE_VALUE);
+    // The name is taken: a second first instance is refused.
+    HANDLE again = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                    PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+    CHECK(again == INVALID_HANDLE_VALUE);
+    HANDLE client =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    CHECK(client != INVALID_HANDLE_VALUE);
+    CHECK(pipePeerIsCurrentUser(client, true));
+    CHECK(pipePeerIsCurrentUser(server, false));
+    HANDLE file = CreateFileW(L"NUL", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    CHECK(!pipePeerIsCurrentUser(file, true));
+    for (HANDLE handle : {client, server, file})
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+}
+
 void removeTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -470,6 +495,7 @@ int main(int argc, char** argv) {
     serverCertificates();
     powerEvents();
     taskbarOverlay();
+    pipePeer();
     removeTree(scratch);
     std::printf("%s: %d failed check(s)\n", failures ? "FAILED" : "passed", failures);
     return failures ? 1 : 0;
