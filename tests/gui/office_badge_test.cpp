@@ -141,7 +141,8 @@ TEST_F(OfficeBadge, NotificationsInTheNotificationAreaCountUntilTheWindowComesBa
     window->activateWindow();
     if (window->isActiveWindow()) {
         notify(1);
-        QTest::qWait(300);
+        // Also past the second in which a window may show only a few notifications.
+        QTest::qWait(1100);
         EXPECT_EQ(shown(), Badge::none());
     }
 
