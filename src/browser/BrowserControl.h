@@ -2,8 +2,8 @@
 
 #include "browser/NotificationLimit.h"
 #include "browser/NotificationOrigins.h"
-#include "core/UnreadCount.h"
 #include "browser/WindowOpenLimit.h"
+#include "core/UnreadCount.h"
 
 #include <QUrl>
 #include <QWebEnginePage>

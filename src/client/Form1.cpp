@@ -8,8 +8,8 @@
 #include "browser/DownloadBar.h"
 #include "browser/DownloadManager.h"
 #include "browser/FallbackActions.h"
-#include "browser/NotificationOrigins.h"
 #include "browser/NotificationLimit.h"
+#include "browser/NotificationOrigins.h"
 #include "browser/PageNotification.h"
 #include "browser/SpareBrowser.h"
 #include "browser/ZoomKeeper.h"
@@ -220,11 +220,11 @@ bool Form1::load() {
                                                   QString::fromLatin1(SystemAddress::RetryAction)});
     connect(m_fallbackActions, &FallbackActions::requested, this,
             [this](const QString& action, const QByteArray& shownFingerprint) {
-        if (action == QLatin1String(SystemAddress::TrustAction))
-            trustOfferedCertificate(shownFingerprint);
-        else
-            m_recovery->retryNow();
-    });
+                if (action == QLatin1String(SystemAddress::TrustAction))
+                    trustOfferedCertificate(shownFingerprint);
+                else
+                    m_recovery->retryNow();
+            });
     // While the window waits for its system, the reload keys retry at once instead of loading
     // the fallback page again, or sending a form once more from an error page.
     WebBrowser1->setReloadHandler([this] {
@@ -697,7 +697,8 @@ void Form1::reportDownloadInTray(Download* download) {
     switch (download->state()) {
     case Download::State::Done:
         m_tray->showMessage(QStringLiteral("下载完成"),
-                            QStringLiteral("已下载到 ") + QDir::toNativeSeparators(download->path()));
+                            QStringLiteral("已下载到 ") +
+                                QDir::toNativeSeparators(download->path()));
         break;
     case Download::State::Failed:
         m_tray->showMessage(QStringLiteral("下载失败"),

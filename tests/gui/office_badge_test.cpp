@@ -85,8 +85,8 @@ TEST_F(OfficeBadge, ThePagesCountShowsOnTheIconAndIsRefusedAsTheStandardSays) {
     // A new count in the notification area blinks, then the icon keeps the count.
     EXPECT_TRUE(tray->isBlinking());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tray->isBlinking(); }, 10000));
-    const QImage badged = tray->icon().pixmap(32).toImage().convertToFormat(
-        QImage::Format_ARGB32_Premultiplied);
+    const QImage badged =
+        tray->icon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     EXPECT_NE(badged, plain.pixmap(32).toImage());
     EXPECT_EQ(badged, BadgePainter::draw(plain, Badge::count(3), 32));
 

@@ -4,8 +4,8 @@
 // compiler needs no test library: each failed check is printed and the exit status counts them.
 #include "platform/win/Census.h"
 #include "platform/win/CodePage.h"
-#include "platform/win/PowerEvents.h"
 #include "platform/win/PipePeer.h"
+#include "platform/win/PowerEvents.h"
 #include "platform/win/ProgramFolders.h"
 #include "platform/win/RunKey.h"
 #include "platform/win/ServerCertificates.h"
