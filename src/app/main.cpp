@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         if (!laterCopy)
             tolvane::TraySystems::write(desktop.userConfigFolder(), launcher.systemsInTray());
         // No count stays on the taskbar entry of a program that has ended.
-        tolvane::TaskbarBadge::instance().show(tolvane::Badge::none());
+        tolvane::TaskbarBadge::instance().clearAtEnd();
     });
     // The taskbar entry carries the sum of all windows' unread counts.
     tolvane::UnreadBoard& unread = tolvane::UnreadBoard::instance();

@@ -28,16 +28,20 @@ public:
         update << ApplicationUri
                << QVariantMap{{QStringLiteral("count"), qint64(badge.number)},
                               {QStringLiteral("count-visible"), badge.kind == Badge::Kind::Number}};
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.send(update);
-        // Taking the count away is often the program's last word: a round trip to the bus makes
-        // sure it left before the process can end.
-        if (badge.isNone())
-            bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                    QStringLiteral("/org/freedesktop/DBus"),
-                                                    QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                    QStringLiteral("Ping")),
-                     QDBus::Block, 1000);
+        QDBusConnection::sessionBus().send(update);
+    }
+
+    void clearAtEnd() override {
+        const bool shown = m_shown && !m_shown->isNone();
+        show(Badge::none());
+        // A signal is only queued: a round trip to the bus makes sure the last one left before
+        // the process ends.
+        if (shown)
+            QDBusConnection::sessionBus().call(
+                QDBusMessage::createMethodCall(
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+                QDBus::Block, 1000);
     }
 
 private:
