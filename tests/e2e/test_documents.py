@@ -51,6 +51,12 @@ def english_on_screen(desktop):
     return "".join(result.stdout.split())
 
 
+def ocr_folded(text):
+    """`text` with the letters tesseract mistakes for one another made one (l, I, 1 and |; O and 0),
+    so that a check does not hang on "xIsx" for "xlsx"."""
+    return text.translate(str.maketrans("I1|O", "lll0"))
+
+
 def documents(desktop, program_path, cleanup):
     files = Path(tempfile.mkdtemp(prefix="tolvane-e2e-documents-"))
     invoice = files / "invoice.pdf"
@@ -85,9 +91,16 @@ def documents(desktop, program_path, cleanup):
     width = desktop.geometry(client)["WIDTH"]
     desktop.click(client, width // 2, 80)
     wait_for_screen(desktop, "取消", timeout=60)
-    shown = english_on_screen(desktop)
-    if "export.xlsx" not in shown or "/50.0MB" not in shown:
-        raise Failure(f"no name and size beside the progress: {shown}")
+    readings = []
+
+    def name_and_size_shown():
+        readings.append(english_on_screen(desktop))
+        return all(ocr_folded(part) in ocr_folded(readings[-1]) for part in ("export.xlsx", "/50.0MB"))
+
+    try:
+        wait_for("the name and size beside the progress", name_and_size_shown, timeout=30, interval=1)
+    except Failure:
+        raise Failure(f"no name and size beside the progress: {readings[-3:]}") from None
     wait_for_screen(desktop, "打开所在文件夹", timeout=120)
     saved = downloads / "export.xlsx"
     wait_for("the export in Downloads", lambda: saved.exists() and saved.stat().st_size == EXPORT_SIZE)
