@@ -28,7 +28,15 @@ cmake --build build-fuzz -j "$jobs"
 
 # The tests use fixed loopback ports (the systems' own), so they run one after the other.
 status=0
-ctest --test-dir build-test --output-on-failure || status=1
+ctest --test-dir build-test -LE slow --output-on-failure || status=1
+# The slow check waits minutes in the notification area and takes almost no processor time, so it
+# runs beside the sanitizer and fuzz runs, in network and process namespaces of its own: its
+# ports, its program copies and its loopback are not the other tests'.
+slow_log=$(mktemp)
+unshare --net --pid --fork --kill-child --mount-proc \
+  bash -c 'ip link set lo up && exec ctest --test-dir build-test -L slow --output-on-failure' \
+  >"$slow_log" 2>&1 &
+slow=$!
 ctest --test-dir build-asan --output-on-failure || status=1
 ctest --test-dir build-fuzz -L fuzz --output-on-failure || status=1
 # The Debian package of the test build (ctest has checked its desktop entry and metainfo):
@@ -37,4 +45,7 @@ package=$(bash scripts/package.sh build-test | sed -n 's/^package: //p') || stat
 if [[ -n $package ]]; then
   (cd tests/e2e && python3 test_installed_package.py "../../$package") || status=1
 fi
+wait "$slow" || status=1
+cat "$slow_log"
+rm -f "$slow_log"
 exit $status
