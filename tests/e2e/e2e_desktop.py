@@ -338,12 +338,18 @@ def screen_text(words):
 
 
 def wait_for_screen(desktop, text, timeout=60):
-    """Waits until tesseract reads `text` on the screen; returns the words of that reading."""
+    """Waits until tesseract reads `text` (or each of several texts, in one reading) on the
+    screen; returns the words of that reading. A reading that misses a character is followed
+    by another."""
+    texts = (text,) if isinstance(text, str) else tuple(text)
+
     def read():
         words = screen_words(desktop)
-        return words if text in screen_text(words) else None
+        shown = screen_text(words)
+        return words if all(part in shown for part in texts) else None
 
-    return wait_for(f"'{text}' on the screen", read, timeout=timeout, interval=1)
+    return wait_for(" and ".join(f"'{part}'" for part in texts) + " on the screen", read, timeout=timeout,
+                    interval=1)
 
 
 def find_in(words, text):

@@ -82,7 +82,8 @@ def documents(desktop, program_path, cleanup):
 
     # The invoice is shown in the page, by the engine's viewer, and nothing is downloaded.
     wait_for("the invoice's text on the screen",
-             lambda: "INVOICE20260042" in english_on_screen(desktop), timeout=90, interval=1)
+             lambda: ocr_folded("INVOICE20260042") in ocr_folded(english_on_screen(desktop)),
+             timeout=90, interval=1)
     downloads = program.folder / "home" / "Downloads"
     if downloads.exists() and any(downloads.iterdir()):
         raise Failure(f"the invoice was downloaded: {sorted(p.name for p in downloads.iterdir())}")

@@ -7,7 +7,7 @@ import sys
 import threading
 import time
 
-from e2e_desktop import W4_ADDRESS, open_w4_window, run, screen_text, start_with_w4_system, wait_for_screen
+from e2e_desktop import W4_ADDRESS, open_w4_window, run, start_with_w4_system, wait_for_screen
 
 CHUNKED = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n5;name="
 
@@ -54,8 +54,7 @@ def a_hostile_server_ends_on_the_fallback_page(desktop, program_path, cleanup):
     before = resident_kib(program.process.pid)
     peak = Peak(program.process.pid)
     window = open_w4_window(desktop, launcher)
-    shown = screen_text(wait_for_screen(desktop, "不是该系统的网页", timeout=60))
-    assert "服务器的应答不完整或无法识别" in shown, shown
+    wait_for_screen(desktop, ("不是该系统的网页", "服务器的应答不完整或无法识别"), timeout=60)
     grown = peak.stop() - before
     # The flood is gigabytes in the fetch's ten seconds; the program keeps a few of its buffers.
     assert grown < 150 * 1024, f"the program grew by {grown} KiB while the server flooded it"
@@ -64,8 +63,7 @@ def a_hostile_server_ends_on_the_fallback_page(desktop, program_path, cleanup):
     system.set({"/W4/": raw(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", b"a", 400)})
     desktop.key(window, "alt", "Down", "Return")  # 文件(F) → 重新开始
     desktop.key(desktop.wait_window("关闭窗口"), "Return")  # Yes: the window loads again
-    shown = screen_text(wait_for_screen(desktop, "没有及时应答", timeout=60))
-    assert "系统服务器没有及时应答" in shown, shown
+    wait_for_screen(desktop, ("没有及时应答", "系统服务器没有及时应答"), timeout=60)
 
 
 if __name__ == "__main__":

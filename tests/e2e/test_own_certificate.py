@@ -26,9 +26,8 @@ def the_user_trusts_the_servers_own_certificate(desktop, program_path, cleanup):
     # The fallback page says why, and offers to trust the certificate.
     wait_for("the entry address", lambda: "/W4/" in system.requests())
     time.sleep(2)  # the page needs a moment, and every reading of the screen takes seconds
-    words = wait_for_screen(desktop, "信任此证书并打开", timeout=90)
-    shown = screen_text(words)
-    assert "服务器的证书未被信任" in shown and "证书不是由本机信任的机构签发的" in shown, shown
+    words = wait_for_screen(desktop, ("信任此证书并打开", "服务器的证书未被信任", "证书不是由本机信任的机构签发的"),
+                            timeout=90)
     assert "/app/" not in system.browser_requests(), system.browser_requests()
 
     desktop.click_screen(*find_in(words, "信任此证书并打开"))
