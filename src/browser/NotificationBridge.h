@@ -47,10 +47,11 @@ public:
     // from their next document on; those of `granted` start with the permission granted.
     void serve(const QList<QUrl>& origins, const QList<QUrl>& granted);
 
-    // What the scripts ask; only they can call it. `message` is what the page sent, as it came
-    // (see BridgeMessage); a page in a secure context sends only its count this way. Returns the
-    // answer for the page, empty when there is none (a close, or a message that is not one).
-    Q_INVOKABLE QJsonObject receive(const QString& message, bool secure);
+    // What the scripts ask; only they can call it. `text` is what the page sent, as it came (see
+    // BridgeMessage); of a page in a `secure` context, which has the engine's notifications, only
+    // its count is taken. Returns the answer for the page, empty when there is none (a close, or
+    // a message that is not one).
+    Q_INVOKABLE QJsonObject receive(const QString& text, bool secure);
 
 Q_SIGNALS:
     // To the page: the user clicked its notification `id`, or it ended.
