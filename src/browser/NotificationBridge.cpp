@@ -1,5 +1,6 @@
 #include "browser/NotificationBridge.h"
 
+#include "browser/BridgeMessage.h"
 #include "browser/PageNotification.h"
 
 #include <QFile>
@@ -149,8 +150,29 @@ void NotificationBridge::serve(const QList<QUrl>& origins, const QList<QUrl>& gr
                              QWebEngineScript::ApplicationWorld, false));
 }
 
-QString NotificationBridge::requestPermission() {
-    return m_mayNotify() ? QStringLiteral("granted") : QStringLiteral("denied");
+QJsonObject NotificationBridge::receive(const QString& text, bool secure) {
+    const std::optional<BridgeMessage> message = BridgeMessage::decode(text);
+    // A secure page has the engine's notifications; only its count comes here.
+    if (!message || (secure && message->call != BridgeMessage::Call::Badge))
+        return {};
+    switch (message->call) {
+    case BridgeMessage::Call::Permission:
+        return {{QStringLiteral("request"), message->request},
+                {QStringLiteral("permission"),
+                 m_mayNotify() ? QStringLiteral("granted") : QStringLiteral("denied")}};
+    case BridgeMessage::Call::Show:
+        return {{QStringLiteral("event"), show(message->id, message->title, message->body)
+                                              ? QStringLiteral("show")
+                                              : QStringLiteral("error")},
+                {QStringLiteral("id"), message->id}};
+    case BridgeMessage::Call::Close:
+        close(message->id);
+        return {};
+    case BridgeMessage::Call::Badge:
+        return {{QStringLiteral("badge"), message->request},
+                {QStringLiteral("accepted"), setBadge(message->badge)}};
+    }
+    return {};
 }
 
 bool NotificationBridge::show(const QString& id, const QString& title, const QString& body) {
@@ -162,15 +184,7 @@ bool NotificationBridge::show(const QString& id, const QString& title, const QSt
     return true;
 }
 
-bool NotificationBridge::setBadge(const QString& kind, double number) {
-    std::optional<Badge> badge;
-    if (kind == QLatin1String("mark"))
-        badge = Badge::mark();
-    else if (kind == QLatin1String("clear"))
-        badge = Badge::none();
-    else if (const auto count = UnreadCount::acceptCount(number);
-             kind == QLatin1String("count") && count)
-        badge = Badge::count(*count);
+bool NotificationBridge::setBadge(const std::optional<Badge>& badge) {
     if (!badge || !m_mayNotify())
         return false;
     m_setBadge(*badge);

@@ -3,6 +3,7 @@
 #include "core/UnreadCount.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QWebEnginePage;
 
@@ -45,12 +47,11 @@ public:
     // from their next document on; those of `granted` start with the permission granted.
     void serve(const QList<QUrl>& origins, const QList<QUrl>& granted);
 
-    // What the scripts ask; only they can call it.
-    Q_INVOKABLE QString requestPermission();
-    Q_INVOKABLE bool show(const QString& id, const QString& title, const QString& body);
-    Q_INVOKABLE void close(const QString& id);
-    // The page's Badging API: `kind` "count" (with `number`), "mark" or "clear".
-    Q_INVOKABLE bool setBadge(const QString& kind, double number);
+    // What the scripts ask; only they can call it. `text` is what the page sent, as it came (see
+    // BridgeMessage); of a page in a `secure` context, which has the engine's notifications, only
+    // its count is taken. Returns the answer for the page, empty when there is none (a close, or
+    // a message that is not one).
+    Q_INVOKABLE QJsonObject receive(const QString& text, bool secure);
 
 Q_SIGNALS:
     // To the page: the user clicked its notification `id`, or it ended.
@@ -59,6 +60,10 @@ Q_SIGNALS:
 
 private:
     friend class BridgeNotification;
+
+    bool show(const QString& id, const QString& title, const QString& body);
+    void close(const QString& id);
+    bool setBadge(const std::optional<Badge>& badge);
 
     QWebEnginePage* m_page;
     Gate m_mayNotify;

@@ -1,17 +1,16 @@
 #include "platform/RunningCopy.h"
 
+#include "platform/CopyRequests.h"
+
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <memory>
+
 namespace tolvane {
 namespace {
 
-const QByteArray ComeForward = QByteArrayLiteral("come-forward\n");
-const QByteArray OpenPrefix = QByteArrayLiteral("open ");
-const QByteArray Taken = QByteArrayLiteral("ok\n");
-// No request of ours is longer; a caller that sends more is not one of ours.
-constexpr qint64 LongestRequest = 64;
 constexpr int ConnectTimeoutMs = 1000;
 // How long a copy that hands over a system waits for the running copy to take it.
 constexpr int AnswerTimeoutMs = 5000;
@@ -25,38 +24,33 @@ RunningCopy::RunningCopy(QString channel, QObject* parent)
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* caller = m_server->nextPendingConnection()) {
             connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
-            connect(caller, &QLocalSocket::readyRead, this, [this, caller] { read(caller); });
+            connect(caller, &QLocalSocket::readyRead, this,
+                    [this, caller, requests = std::make_shared<CopyRequests>()] {
+                        read(caller, *requests);
+                    });
         }
     });
 }
 
 RunningCopy::~RunningCopy() = default;
 
-void RunningCopy::read(QLocalSocket* caller) {
+void RunningCopy::read(QLocalSocket* caller, CopyRequests& requests) {
     if (!peerIsCurrentUser(*caller, false)) {
         caller->abort(); // another user's program
         return;
     }
-    while (caller->canReadLine()) {
-        const QByteArray line = caller->readLine(LongestRequest + 1);
-        if (line == ComeForward) {
+    for (const CopyRequests::Request& request : requests.take(caller->readAll(), m_openable)) {
+        if (request.kind == CopyRequests::Request::Kind::ComeForward) {
             Q_EMIT comeForwardRequested();
             continue;
         }
-        const QString key = line.startsWith(OpenPrefix) && line.endsWith('\n')
-                                ? QString::fromLatin1(line.mid(OpenPrefix.size()).chopped(1))
-                                : QString();
-        if (key.isEmpty() || !m_openable.contains(key)) {
-            caller->abort(); // not one of ours
-            return;
-        }
         // The caller hears that the request was taken before this copy gets busy with it.
-        caller->write(Taken);
+        caller->write(CopyRequests::taken());
         caller->flush();
-        Q_EMIT openRequested(key);
+        Q_EMIT openRequested(request.key);
     }
-    if (caller->bytesAvailable() > LongestRequest)
-        caller->abort();
+    if (requests.refused())
+        caller->abort(); // not one of ours
 }
 
 bool RunningCopy::listen() {
@@ -91,11 +85,11 @@ bool RunningCopy::anotherCopyListens() const {
 }
 
 bool RunningCopy::askToComeForward() {
-    return send(ComeForward, false);
+    return send(CopyRequests::comeForward(), false);
 }
 
 bool RunningCopy::askToOpen(const QString& key) {
-    return send(OpenPrefix + key.toLatin1() + '\n', true);
+    return send(CopyRequests::open(key), true);
 }
 
 bool RunningCopy::send(const QByteArray& request, bool waitForAnswer) {
@@ -114,7 +108,7 @@ bool RunningCopy::send(const QByteArray& request, bool waitForAnswer) {
         while (!caller.canReadLine() && !deadline.hasExpired() &&
                caller.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
         }
-        sent = caller.canReadLine() && caller.readLine() == Taken;
+        sent = caller.canReadLine() && caller.readLine() == CopyRequests::taken();
     }
     caller.disconnectFromServer();
     return sent;

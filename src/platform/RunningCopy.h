@@ -9,14 +9,16 @@ class QLocalSocket;
 
 namespace tolvane {
 
+class CopyRequests;
+
 // The line between the copies of the program that one user runs. The copy that starts first
 // listens; a later copy that must end asks it to bring its windows forward, so that the user
 // finds the program that is already running, or hands it a system to open.
 //
-// A request is one line of ASCII text: "come-forward\n", or "open KEY\n" with a key this copy
-// accepts. The copy that listens answers an open request with "ok\n" once it has taken it; any
-// other line ends the connection unanswered and does nothing. Each connection is read on its
-// own, so requests that arrive at once are all taken, one after the other.
+// A request is one line of ASCII text (CopyRequests reads them). The copy that listens answers an
+// open request with "ok\n" once it has taken it; any other line ends the connection unanswered
+// and does nothing. Each connection is read on its own, so requests that arrive at once are all
+// taken, one after the other.
 class RunningCopy final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(RunningCopy)
@@ -57,7 +59,7 @@ private:
     // Whether the other end of the connected `socket` runs as the current user: the listening
     // copy's end for a caller (`peerIsServer`), a caller's end for the listening copy.
     static bool peerIsCurrentUser(QLocalSocket& socket, bool peerIsServer);
-    void read(QLocalSocket* caller);
+    void read(QLocalSocket* caller, CopyRequests& requests);
     bool send(const QByteArray& request, bool waitForAnswer);
 
     const QString m_channel;

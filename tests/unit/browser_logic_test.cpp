@@ -1,3 +1,4 @@
+#include "browser/BridgeMessage.h"
 #include "browser/CrashTally.h"
 #include "browser/NotificationLimit.h"
 #include "browser/WindowOpenLimit.h"
@@ -210,5 +211,62 @@ TEST(WindowOpenLimit, ScriptsOpenAFewFramesOfOtherOriginsNone) {
             EXPECT_TRUE(!refused || !refused->isEmpty());
         }
         EXPECT_EQ(opened, c.opened);
+    }
+}
+
+TEST(BridgeMessage, WhatAPageSendsIsReadOrRefused) {
+    using Call = BridgeMessage::Call;
+    const auto message = [](Call call, const char* request, const char* id = "",
+                            const char* title = "", const char* body = "",
+                            std::optional<Badge> badge = std::nullopt) {
+        return BridgeMessage{call,
+                             QString::fromUtf8(request),
+                             QString::fromUtf8(id),
+                             QString::fromUtf8(title),
+                             QString::fromUtf8(body),
+                             badge};
+    };
+    const auto badge = [&](std::optional<Badge> badge) {
+        return message(Call::Badge, "r", "", "", "", badge);
+    };
+    const struct {
+        const char* sent;
+        std::optional<BridgeMessage> read;
+    } cases[] = {
+        {R"({"call":"permission","request":"p:1"})", message(Call::Permission, "p:1")},
+        {R"({"call":"show","id":"p:2","title":"新消息","body":"明天开会"})",
+         message(Call::Show, "", "p:2", "新消息", "明天开会")},
+        {R"({"call":"show","id":"","title":"","body":""})", message(Call::Show, "")},
+        {R"({"call":"close","id":"p:2","title":7})", message(Call::Close, "", "p:2")},
+        // Counts as the standard converts them; a refused one is still answered.
+        {R"({"call":"badge","request":"r","kind":"count","number":12.7})", badge(Badge::count(12))},
+        {R"({"call":"badge","request":"r","kind":"count","number":2147483648})",
+         badge(Badge::count(Badge::MaxCount))},
+        {R"({"call":"badge","request":"r","kind":"count","number":-0.5})", badge(Badge::none())},
+        {R"({"call":"badge","request":"r","kind":"count","number":2147483649})", badge({})},
+        {R"({"call":"badge","request":"r","kind":"count","number":-1})", badge({})},
+        {R"({"call":"badge","request":"r","kind":"count","number":"5"})", badge({})},
+        {R"({"call":"badge","request":"r","kind":"count"})", badge({})},
+        {R"({"call":"badge","request":"r","kind":"star","number":5})", badge({})},
+        {R"({"call":"badge","request":"r","kind":"mark"})", badge(Badge::mark())},
+        {R"({"call":"badge","request":"r","kind":"clear","number":9})", badge(Badge::none())},
+        // Not one of the messages.
+        {"", std::nullopt},
+        {"show", std::nullopt},
+        {R"(["show","p:2"])", std::nullopt},
+        {R"({"call":"show","id":"p:2","title":"t","body":"b")", std::nullopt},
+        {R"({"call":"Show","id":"p:2","title":"t","body":"b"})", std::nullopt},
+        {R"({"call":["show"],"id":"p:2","title":"t","body":"b"})", std::nullopt},
+        {R"({"call":"show","id":"p:2","title":"t","body":null})", std::nullopt},
+        {R"({"call":"show","id":3,"title":"t","body":"b"})", std::nullopt},
+        {R"({"call":"close"})", std::nullopt},
+        {R"({"call":"permission","request":{}})", std::nullopt},
+        {R"({"call":"badge","kind":"mark","number":0})", std::nullopt},
+        {R"({"call":"badge","request":"r","number":3})", std::nullopt},
+        {R"({"call":"badge","request":"r","kind":"count","number":1e400})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        EXPECT_EQ(BridgeMessage::decode(QString::fromUtf8(c.sent)), c.read);
     }
 }

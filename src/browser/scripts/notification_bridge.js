@@ -17,23 +17,13 @@
     pending.splice(0).forEach((run) => run());
   });
   document.addEventListener(REQUEST, (event) => {
-    const asked = received(event);
-    // A secure page has the engine's notifications; only its count comes here.
-    if (!asked || (window.isSecureContext && asked.call !== 'badge')) return;
-    const id = String(asked.id);
-    const run = () => {
-      if (asked.call === 'permission') {
-        const request = String(asked.request);
-        host.requestPermission((permission) => answer({request, permission}));
-      } else if (asked.call === 'show') {
-        host.show(id, String(asked.title), String(asked.body), (shown) => answer({event: shown ? 'show' : 'error', id}));
-      } else if (asked.call === 'close') {
-        host.close(id);
-      } else if (asked.call === 'badge') {
-        const request = String(asked.request);
-        host.setBadge(String(asked.kind), Number(asked.number), (accepted) => answer({badge: request, accepted}));
-      }
-    };
+    // The page's text goes to the program as it came; the program reads it and answers.
+    const message = event.detail;
+    if (typeof message !== 'string') return;
+    const secure = window.isSecureContext;
+    const run = () => host.receive(message, secure, (reply) => {
+      if (reply && Object.keys(reply).length > 0) answer(reply);
+    });
     if (host) run();
     else pending.push(run);
   });
