@@ -599,11 +599,7 @@ void Form1::showNotification(PageNotification* notification) {
     const QString body =
         NotificationLimit::cut(notification->message(), notificationlimits::BodyLength);
     if (m_tray->isShown()) {
-        // The icon shows one message at a time: the one it replaces can no longer be clicked.
-        if (m_trayNotification)
-            m_trayNotification->close();
-        m_trayNotification = page;
-        m_tray->showMessage(title, body);
+        showTrayMessage(title, body, page);
     } else {
         const QPointer<Form1> self(this);
         const auto handle = DesktopNotifier::instance().show(
@@ -696,18 +692,27 @@ void Form1::reportDownloadInTray(Download* download) {
         return;
     switch (download->state()) {
     case Download::State::Done:
-        m_tray->showMessage(QStringLiteral("下载完成"),
-                            QStringLiteral("已下载到 ") +
-                                QDir::toNativeSeparators(download->path()));
+        showTrayMessage(QStringLiteral("下载完成"),
+                        QStringLiteral("已下载到 ") + QDir::toNativeSeparators(download->path()),
+                        nullptr);
         break;
     case Download::State::Failed:
-        m_tray->showMessage(QStringLiteral("下载失败"),
-                            download->fileName() + QStringLiteral("：") + download->failure());
+        showTrayMessage(QStringLiteral("下载失败"),
+                        download->fileName() + QStringLiteral("：") + download->failure(), nullptr);
         break;
     case Download::State::Cancelled:
     case Download::State::Running:
         break;
     }
+}
+
+void Form1::showTrayMessage(const QString& title, const QString& body,
+                            PageNotification* notification) {
+    // The icon shows one message at a time: the one it replaces can no longer be clicked.
+    if (m_trayNotification)
+        m_trayNotification->close();
+    m_trayNotification = notification;
+    m_tray->showMessage(title, body);
 }
 
 void Form1::showNote(const QString& text) {

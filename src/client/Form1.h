@@ -151,6 +151,9 @@ private:
     QWebEnginePage* openWindowForPage();
     // A download of a window in the notification area says next to the icon how it ended.
     void reportDownloadInTray(Download* download);
+    // A message next to the icon; a click on it brings the window back and, when the message is
+    // a page's `notification`, the page hears of the click.
+    void showTrayMessage(const QString& title, const QString& body, PageNotification* notification);
     AddressFile::Folders addressFolders() const;
     // A page's notification: next to the icon while the window is in the notification area,
     // else on the desktop; a click on it brings the window back as a double click on the icon.

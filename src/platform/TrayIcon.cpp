@@ -105,9 +105,11 @@ void TrayIcon::remove() {
 }
 
 void TrayIcon::showMessage(const QString& title, const QString& body) {
-    if (m_shown)
-        m_icon->showMessage(TrayMessage::title(title), TrayMessage::body(body),
-                            QSystemTrayIcon::NoIcon);
+    if (!m_shown)
+        return;
+    m_icon->showMessage(TrayMessage::title(title), TrayMessage::body(body),
+                        QSystemTrayIcon::NoIcon);
+    Q_EMIT messageShown(title, body);
 }
 
 void TrayIcon::setBadge(const Badge& badge, const QString& tip) {

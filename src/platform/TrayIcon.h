@@ -48,6 +48,8 @@ public:
 Q_SIGNALS:
     void doubleClicked();
     void messageClicked();
+    // A message went next to the icon (plain text, as given to showMessage).
+    void messageShown(const QString& title, const QString& body);
 
 private:
     QIcon badgedIcon() const;

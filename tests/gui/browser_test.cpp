@@ -15,7 +15,9 @@
 #include <QJsonDocument>
 #include <QMenuBar>
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QUrlQuery>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 
 using namespace tolvane;
@@ -441,4 +443,169 @@ TEST_F(BrowserHosting, TheUserTrustsTheRefusedCertificateOnTheFallbackPageOnly) 
     window->serverCommand(0);
     EXPECT_TRUE(trusted.forSystem(QStringLiteral("ip-W4.txt")).isEmpty());
     waitForStartup(window);
+}
+
+// A server that changes its certificate with every connection (A, B, A, B, ...): whichever
+// certificate page the user trusts on, exactly the certificate that page shows is trusted, or
+// nothing is and the page of the one the probe met comes instead; never one the user did not
+// see there.
+TEST_F(BrowserHosting, AServerThatChangesItsCertificateGetsTrustedOnlyWhatThePageShowed) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLVANE_FALLBACK_PAGE),
+                            folder.filePath(QStringLiteral("index.htm"))));
+    TestAuthority authority;
+    const QList<LoopbackServer::TlsIdentity> inTurn{
+        authority.issue(QStringLiteral("IP:127.0.0.1"), /*selfSigned=*/true),
+        authority.issue(QStringLiteral("IP:127.0.0.1"), /*selfSigned=*/true)};
+    // The two certificates by name, "A" and "B"; any other fingerprint as it is.
+    const auto name = [&](const QByteArray& sha256) -> std::string {
+        for (int i = 0; i < 2; ++i)
+            if (sha256 == QSslCertificate::fromPath(inTurn[i].certificateFile)
+                              .value(0)
+                              .digest(QCryptographicHash::Sha256))
+                return i == 0 ? "A" : "B";
+        return sha256.toHex().toStdString();
+    };
+    const auto other = [](const std::string& certificate) {
+        return certificate == "A" ? std::string("B") : std::string("A");
+    };
+    LoopbackServer changing(0, inTurn);
+    changing.setRoute(QStringLiteral("/W4/"), page("<html><body>W4 over https</body></html>"));
+    LoopbackServer::Route moved;
+    moved.status = 302;
+    moved.location = (changing.httpsOrigin() + QStringLiteral("/W4/")).toUtf8();
+    w4->setRoute(QStringLiteral("/W4/"), moved);
+    const QString system = QStringLiteral("ip-W4.txt");
+    TrustedCertificates trusted(desktop.configFolder);
+    const auto trustedHere = [&] {
+        std::vector<std::string> names;
+        for (const TrustedCertificate& each : trusted.forSystem(system)) {
+            EXPECT_EQ(each.port, changing.httpsPort());
+            names.push_back(name(each.sha256));
+        }
+        return names;
+    };
+
+    writeAddressFile(system, "127.0.0.1\r\n");
+    Form1* window = openWindow(QStringLiteral("W4"));
+    // The certificate on the certificate page the window shows; empty for any other page.
+    const auto shown = [&] {
+        const QUrl url = window->WebBrowser1->url();
+        if (!url.isLocalFile() || window->WebBrowser1->page()->isLoading())
+            return std::string();
+        return name(
+            QByteArray::fromHex(QUrlQuery(url)
+                                    .queryItemValue(QStringLiteral("fp"), QUrl::FullyDecoded)
+                                    .remove(QLatin1Char(':'))
+                                    .toLatin1()));
+    };
+    // "信任此证书并打开" on the page shown; true once the window has done with it: a new start-up,
+    // or another page.
+    const auto trustOnPage = [&] {
+        BrowserControl* browser = window->WebBrowser1;
+        const QUrl before = browser->url();
+        QSignalSpy started(window, &Form1::startupFinished);
+        evaluate(browser, QStringLiteral("document.getElementById('trust').click(); true"));
+        return QTest::qWaitFor(
+            [&] {
+                return !started.isEmpty() ||
+                       (browser->url() != before && !browser->page()->isLoading());
+            },
+            10000);
+    };
+    // After "信任此证书并打开" on the page of `onPage`: whether the window went on to a certificate
+    // page, which then shows the other certificate, the one the probe met.
+    const auto pageAfterTrust = [&](const std::string& onPage) {
+        const QUrl next = window->WebBrowser1->lastNavigation();
+        if (!next.isLocalFile())
+            return false;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->WebBrowser1->url() == next && !shown().empty(); }, 10000));
+        EXPECT_EQ(shown(), other(onPage));
+        return true;
+    };
+    const auto altLeft = [&] {
+        BrowserControl* browser = window->WebBrowser1;
+        const int at = browser->page()->history()->currentItemIndex();
+        window->activateWindow();
+        browser->focusProxy()->setFocus();
+        QTest::keyClick(browser->focusProxy(), Qt::Key_Left, Qt::AltModifier);
+        return at > 0 && QTest::qWaitFor(
+                             [&] {
+                                 QWebEngineHistory* history = browser->page()->history();
+                                 return history->currentItemIndex() == at - 1 &&
+                                        browser->url() == history->itemAt(at - 1).url() &&
+                                        !browser->page()->isLoading();
+                             },
+                             10000);
+    };
+
+    // The page the probe showed: its certificate is trusted, in place of any other. The probe
+    // that follows races the browser for the server's next certificate; when it meets the one
+    // trusted the system opens (or the engine refuses the browser the other one), and the test
+    // starts over (the trust forgotten, "重新开始"), until a probe meets the other one and its
+    // page comes.
+    std::string trustedBefore; // its page, back in the history behind the page of the other
+    for (int attempt = 0; attempt < 20 && trustedBefore.empty(); ++attempt) {
+        SCOPED_TRACE(attempt);
+        if (shown().empty()) {
+            trusted.forget(system);
+            desktop.messageAnswers.enqueue(Answer::Yes);
+            window->fileCommand(0);
+            ASSERT_TRUE(waitForStartup(window));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown().empty(); }, 10000));
+        const std::string seen = shown();
+        ASSERT_TRUE(seen == "A" || seen == "B") << seen;
+        if (attempt % 2 == 1) {
+            // Another client takes a turn of the server now and then while the user reads the
+            // page, as other users of an office's server do, so that the probe's turn varies.
+            QSslSocket another;
+            another.setPeerVerifyMode(QSslSocket::VerifyNone);
+            another.connectToHostEncrypted(QStringLiteral("127.0.0.1"), changing.httpsPort());
+            ASSERT_TRUE(another.waitForEncrypted(5000));
+        }
+        ASSERT_TRUE(trustOnPage());
+        ASSERT_EQ(trustedHere(), std::vector<std::string>{seen});
+        if (pageAfterTrust(seen))
+            trustedBefore = seen;
+    }
+    ASSERT_FALSE(trustedBefore.empty()) << "no probe met the other certificate";
+    const std::string probed = other(trustedBefore);
+
+    // Each row: how the user reaches a page, the fingerprint it shows, and what is trusted after
+    // "信任此证书并打开" there, and whether the page of the other certificate must come.
+    const struct {
+        const char* name;
+        std::function<bool()> reach;
+        std::string onPage;
+        std::vector<std::string> trustedAfter;
+        bool pageComes; // else it may, as the probe that follows meets one or the other
+    } rows[] = {
+        {"Alt+Left to the page of the certificate trusted before",
+         [&] {
+             for (int back = 0; back < 3 && shown() != trustedBefore; ++back)
+                 if (!altLeft())
+                     return false;
+             return shown() == trustedBefore;
+         },
+         trustedBefore,
+         {trustedBefore},
+         true},
+        {"the page of the certificate the probe met, shown again",
+         [] { return true; },
+         probed,
+         {probed},
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.reach());
+        ASSERT_EQ(shown(), row.onPage);
+        ASSERT_TRUE(trustOnPage());
+        EXPECT_EQ(trustedHere(), row.trustedAfter);
+        const bool pageCame = pageAfterTrust(row.onPage);
+        if (row.pageComes) {
+            EXPECT_TRUE(pageCame);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "browser/Download.h"
 #include "browser/DownloadBar.h"
 #include "browser/DownloadManager.h"
+#include "platform/TrayIcon.h"
 
 #include <QDir>
 #include <QFont>
@@ -308,4 +309,106 @@ TEST_F(Documents, DownloadsShowProgressAndEndWithAWayToTheFile) {
     }
     EXPECT_FALSE(window->statusBar()->isVisible());
     EXPECT_TRUE(manager->downloads().isEmpty());
+}
+
+// A window in the notification area goes on with its downloads and says next to its icon how each
+// ended, by the file's name; a click on that message brings the window back to their rows. A
+// window that is shown says it in its status bar only.
+TEST_F(Documents, DownloadsOfAWindowInTheNotificationAreaEndWithAMessageByItsIcon) {
+    LoopbackServer::Route slow; // about a second and a half
+    slow.body = QByteArray(1024 * 1024, 'x');
+    slow.contentType = "application/octet-stream";
+    slow.trickleMs = 100;
+    slow.trickleBytes = 64 * 1024;
+    LoopbackServer::Route cut = slow;
+    cut.cutAfter = 256 * 1024; // the server goes away at a quarter
+    LoopbackServer::Route quick = slow;
+    quick.trickleMs = 0;
+    w4->setRoute(QStringLiteral("/W4/export"), slow);
+    w4->setRoute(QStringLiteral("/W4/voucher"), cut);
+    w4->setRoute(QStringLiteral("/W4/list"), quick);
+    Form1* window = openSystem();
+    DownloadManager* manager = window->downloads();
+    QSignalSpy messages(window->trayIcon(), &TrayIcon::messageShown);
+    const auto start = [&](const char* path, const char* name) {
+        evaluate(window->WebBrowser1,
+                 QStringLiteral("var a = document.createElement('a'); a.href = '%1'; "
+                                "a.download = '%2'; document.body.appendChild(a); a.click(); true")
+                     .arg(QString::fromUtf8(path), QString::fromUtf8(name)));
+    };
+    const auto allEnded = [&](int count) {
+        return QTest::qWaitFor(
+            [&] {
+                const QList<Download*> all = manager->downloads();
+                return all.size() == count &&
+                       std::none_of(all.begin(), all.end(),
+                                    [](Download* each) { return each->isRunning(); });
+            },
+            20000);
+    };
+    const auto named = [&](const QString& name) -> Download* {
+        for (Download* each : manager->downloads())
+            if (each->fileName() == name)
+                return each;
+        ADD_FAILURE() << "no download " << name.toStdString();
+        return nullptr;
+    };
+
+    // One runs as the window goes to the notification area, one starts there; a page's
+    // notification comes in between.
+    start("/W4/export", "月报.xlsx");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return manager->downloads().size() == 1 && manager->downloads()[0]->received() > 0; },
+        10000));
+    ASSERT_TRUE(manager->downloads()[0]->isRunning());
+    desktop.messageAnswers.enqueue(Answer::No);
+    window->close();
+    ASSERT_TRUE(window->isInTray());
+    ASSERT_FALSE(window->isVisible());
+    evaluate(window->WebBrowser1,
+             QStringLiteral("Notification.requestPermission().then(() => new Notification("
+                            "'新订单', {body: '第 7 张'}).onclick = () => window.clicked = true);"
+                            " true"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(messages.begin(), messages.end(), [](const QList<QVariant>& m) {
+                return m.at(0).toString() == QStringLiteral("新订单");
+            });
+        },
+        8000));
+    start("/W4/voucher", "凭证.zip");
+    ASSERT_TRUE(allEnded(2));
+    Download* done = named(QStringLiteral("月报.xlsx"));
+    Download* failed = named(QStringLiteral("凭证.zip"));
+    ASSERT_TRUE(done && failed);
+    ASSERT_EQ(done->state(), Download::State::Done);
+    ASSERT_EQ(failed->state(), Download::State::Failed);
+    QMap<QString, QString> said; // title → body, in whatever order they ended
+    for (const QList<QVariant>& message : std::as_const(messages))
+        said.insert(message.at(0).toString(), message.at(1).toString());
+    EXPECT_EQ(said.value(QStringLiteral("下载完成")),
+              QStringLiteral("已下载到 ") + QDir::toNativeSeparators(done->path()));
+    EXPECT_TRUE(done->path().endsWith(QStringLiteral("/月报.xlsx")));
+    EXPECT_EQ(said.value(QStringLiteral("下载失败")),
+              QStringLiteral("凭证.zip：") + failed->failure());
+    EXPECT_FALSE(failed->failure().isEmpty());
+    EXPECT_EQ(said.value(QStringLiteral("新订单")), QStringLiteral("第 7 张"));
+    ASSERT_EQ(messages.size(), 3);
+
+    // The last message is a download's: a click on it brings the window back, and is no click on
+    // the page's notification that it replaced.
+    Q_EMIT window->trayIcon()->messageClicked();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isInTray());
+    EXPECT_EQ(window->downloadBar()->rows().size(), 2);
+    QTest::qWait(300); // the page would have heard of a click by now
+    EXPECT_FALSE(evaluate(window->WebBrowser1, QStringLiteral("window.clicked === true")).toBool());
+
+    // Shown, the window says it in the status bar, not next to an icon.
+    messages.clear();
+    start("/W4/list", "清单.csv");
+    ASSERT_TRUE(allEnded(3));
+    EXPECT_EQ(named(QStringLiteral("清单.csv"))->state(), Download::State::Done);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(window->statusBar()->isVisible());
 }

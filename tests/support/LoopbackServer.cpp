@@ -55,6 +55,16 @@ void writeFile(const QString& path, const QByteArray& contents) {
 LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls, bool forwardProxy,
                                const QString& address)
     : m_address(address) {
+    start(port, tls.certificateFile.isEmpty() ? QList<TlsIdentity>{} : QList<TlsIdentity>{tls},
+          forwardProxy);
+}
+
+LoopbackServer::LoopbackServer(quint16 port, const QList<TlsIdentity>& tlsInTurn)
+    : m_address(QStringLiteral("127.0.0.1")) {
+    start(port, tlsInTurn, false);
+}
+
+void LoopbackServer::start(quint16 port, const QList<TlsIdentity>& tlsInTurn, bool forwardProxy) {
     if (!m_dir.isValid())
         failToStart(QStringLiteral("no temporary folder: ") + m_dir.errorString());
     writeConfig();
@@ -68,8 +78,8 @@ LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls, bool forwar
                           QStringLiteral("--log"),
                           m_dir.filePath(QStringLiteral("log.txt")),
                           QStringLiteral("--bind"),
-                          address};
-    if (!tls.certificateFile.isEmpty())
+                          m_address};
+    for (const TlsIdentity& tls : tlsInTurn)
         arguments << QStringLiteral("--tls-cert") << tls.certificateFile
                   << QStringLiteral("--tls-key") << tls.keyFile;
     if (forwardProxy) {
@@ -82,7 +92,7 @@ LoopbackServer::LoopbackServer(quint16 port, const TlsIdentity& tls, bool forwar
     if (!m_process.waitForStarted(StartTimeoutMs))
         failToStart(QStringLiteral("python3 did not start: ") + m_process.errorString());
     m_port = readAnnouncedPort("PORT ");
-    if (!tls.certificateFile.isEmpty())
+    if (!tlsInTurn.isEmpty())
         m_httpsPort = readAnnouncedPort("HTTPS ");
     if (forwardProxy)
         m_proxyPort = readAnnouncedPort("PROXY ");

@@ -51,6 +51,9 @@ public:
     explicit LoopbackServer(quint16 port = 0, const TlsIdentity& tls = {},
                             bool forwardProxy = false,
                             const QString& address = QStringLiteral("127.0.0.1"));
+    // A server that changes its certificate with every connection: each connection to the
+    // HTTPS port gets the next of `tlsInTurn` (the first, the second, ..., the first again).
+    LoopbackServer(quint16 port, const QList<TlsIdentity>& tlsInTurn);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -83,6 +86,7 @@ public:
     void setProxyConnectStatus(int status);
 
 private:
+    void start(quint16 port, const QList<TlsIdentity>& tlsInTurn, bool forwardProxy);
     void writeConfig();
     QStringList targets(bool browser) const;
     quint16 readAnnouncedPort(const QByteArray& prefix);

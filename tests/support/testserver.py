@@ -2,12 +2,15 @@
 """A loopback HTTP server for Tolvane's tests, the maker's lookup service included.
 
     testserver.py --port N --config CONFIG.json --log LOG.txt [--bind 127.0.0.1]
-                  [--tls-cert CERT.pem --tls-key KEY.pem] [--https-port N]
+                  [--tls-cert CERT.pem --tls-key KEY.pem ...] [--https-port N]
                   [--proxy-log PROXY.txt]
 
 Port 0 takes any free port. Once listening it prints "PORT <n>" on stdout; with a TLS
 certificate and key it also answers the same routes over HTTPS on a port of its own (any
-free one unless --https-port names it), given on a second line "HTTPS <n>". With
+free one unless --https-port names it), given on a second line "HTTPS <n>". Several pairs of
+--tls-cert and --tls-key make a server that changes its certificate with every connection:
+each accepted connection gets the next pair in turn (the first, the second, ..., the first
+again). With
 --proxy-log it is also a forward proxy on a free port of its own, given on a further line
 "PROXY <n>" (see below). It ends cleanly on SIGTERM and SIGINT.
 
@@ -324,13 +327,17 @@ class ProxyHandler(BaseHTTPRequestHandler):
 
 
 class TlsServer(ThreadingHTTPServer):
-    """The same routes over TLS; each handshake runs on its request's own thread."""
+    """The same routes over TLS; each handshake runs on its request's own thread. With several
+    contexts, each accepted connection gets the next one in turn."""
 
-    context = None
+    contexts = []
+    accepted = 0
 
     def get_request(self):
         connection, address = super().get_request()
-        return self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
+        context = self.contexts[self.accepted % len(self.contexts)]
+        self.accepted += 1
+        return context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
 
     def handle_error(self, request, client_address):
         if not isinstance(sys.exc_info()[1], OSError):  # a client refusing the certificate
@@ -367,8 +374,8 @@ def main():
     parser.add_argument("--config", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--bind", default="127.0.0.1")
-    parser.add_argument("--tls-cert")
-    parser.add_argument("--tls-key")
+    parser.add_argument("--tls-cert", action="append", default=[])
+    parser.add_argument("--tls-key", action="append", default=[])
     parser.add_argument("--https-port", type=int, default=0)
     parser.add_argument("--proxy-log")
     args = parser.parse_args()
@@ -396,8 +403,12 @@ def main():
     threading.Thread(target=watch_parent, daemon=True).start()
     print(f"PORT {server.server_address[1]}", flush=True)
     if args.tls_cert:
-        TlsServer.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        TlsServer.context.load_cert_chain(args.tls_cert, args.tls_key)
+        if len(args.tls_cert) != len(args.tls_key):
+            parser.error("every --tls-cert needs its --tls-key")
+        for cert, key in zip(args.tls_cert, args.tls_key):
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert, key)
+            TlsServer.contexts.append(context)
         tls_server = TlsServer((args.bind, args.https_port), Handler)
         tls_server.daemon_threads = True
         threading.Thread(target=tls_server.serve_forever, daemon=True).start()
