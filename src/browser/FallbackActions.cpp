@@ -16,8 +16,9 @@ bool sameFile(const QUrl& a, const QUrl& b) {
 
 } // namespace
 
-FallbackActions::FallbackActions(QWebEnginePage* page, const QStringList& actions)
-    : QObject(page), m_page(page), m_actions(actions) {
+FallbackActions::FallbackActions(QWebEnginePage* page, const QUrl& fallbackFile,
+                                 const QStringList& actions)
+    : QObject(page), m_page(page), m_fallbackFile(fallbackFile), m_actions(actions) {
     connect(page, &QWebEnginePage::navigationRequested, this, &FallbackActions::hear);
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (ok && m_retry > 0)
@@ -48,14 +49,17 @@ void FallbackActions::tellRetry() {
 void FallbackActions::hear(QWebEngineNavigationRequest& request) {
     if (!request.isMainFrame() ||
         request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation ||
-        m_fallbackPage.isEmpty() || !sameFile(m_page->url(), m_fallbackPage) ||
-        !sameFile(request.url(), m_fallbackPage))
+        !sameFile(m_page->url(), m_fallbackFile) || !sameFile(request.url(), m_fallbackFile))
         return;
     const QString query = request.url().query();
     const QString action = query.section(QLatin1Char('&'), 0, 0);
     if (!m_actions.contains(action))
         return;
     request.reject();
+    if (m_fallbackPage.isEmpty()) {
+        Q_EMIT outdated();
+        return;
+    }
     const QByteArray shown =
         QByteArray::fromHex(QUrlQuery(query).queryItemValue(QStringLiteral("fp")).toLatin1());
     Q_EMIT requested(action, shown.size() == 32 ? shown : QByteArray());

@@ -215,9 +215,10 @@ bool Form1::load() {
     // The browser accepts the certificates the probe accepts, and the fallback page may ask to
     // trust the one the probe was refused.
     new CertificateGate(WebBrowser1->page(), [this] { return trustedCertificates(); });
-    m_fallbackActions =
-        new FallbackActions(WebBrowser1->page(), {QString::fromLatin1(SystemAddress::TrustAction),
-                                                  QString::fromLatin1(SystemAddress::RetryAction)});
+    m_fallbackActions = new FallbackActions(WebBrowser1->page(),
+                                            SystemAddress::fallbackFile(m_desktop.programFolder()),
+                                            {QString::fromLatin1(SystemAddress::TrustAction),
+                                             QString::fromLatin1(SystemAddress::RetryAction)});
     connect(m_fallbackActions, &FallbackActions::requested, this,
             [this](const QString& action, const QByteArray& shownFingerprint) {
                 if (action == QLatin1String(SystemAddress::TrustAction))
@@ -225,6 +226,9 @@ bool Form1::load() {
                 else
                     m_recovery->retryNow();
             });
+    // The system was found since that page: the user gets to see it again.
+    connect(m_fallbackActions, &FallbackActions::outdated, this,
+            [this] { WebBrowser1->Navigate(QUrl(home)); });
     // While the window waits for its system, the reload keys retry at once instead of loading
     // the fallback page again, or sending a form once more from an error page.
     WebBrowser1->setReloadHandler([this] {

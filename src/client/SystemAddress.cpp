@@ -122,7 +122,7 @@ QString localTime(const QDateTime& time) {
 // The page with the address, the reason and further items, every value percent-encoded.
 QUrl fallbackPage(const QString& programFolder, const QString& home, Fallback why,
                   const QList<QPair<const char*, QString>>& items) {
-    QUrl page = QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("index.htm")));
+    QUrl page = fallbackFile(programFolder);
     QByteArray query = "u=" + QUrl::toPercentEncoding(home) + "&why=" + reasonName(why);
     for (const auto& [name, value] : items)
         query += QByteArray("&") + name + '=' + QUrl::toPercentEncoding(value);
@@ -131,6 +131,10 @@ QUrl fallbackPage(const QString& programFolder, const QString& home, Fallback wh
 }
 
 } // namespace
+
+QUrl fallbackFile(const QString& programFolder) {
+    return QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("index.htm")));
+}
 
 QUrl fallbackUrl(const QString& programFolder, const QString& home, Fallback why,
                  const QString& code) {

@@ -42,6 +42,8 @@ enum class Fallback {
 
 Fallback judgeProbe(const FetchResult& probe);
 
+// The fallback page's file beside the program, without a query.
+QUrl fallbackFile(const QString& programFolder);
 // The fallback page beside the program, with the system's address in "u", the reason in "why"
 // and, after a failed lookup, the short code in "code".
 QUrl fallbackUrl(const QString& programFolder, const QString& home, Fallback why,

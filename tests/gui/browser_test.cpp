@@ -437,6 +437,16 @@ TEST_F(BrowserHosting, TheUserTrustsTheRefusedCertificateOnTheFallbackPageOnly) 
     EXPECT_EQ(evaluate(window->WebBrowser1, QStringLiteral("document.body.textContent")).toString(),
               QStringLiteral("W4 over https"));
 
+    // Alt+Left back to the certificate page, whose offer is over: its button brings the system
+    // back, not a page without an address, and trusts nothing more.
+    browser->page()->triggerAction(QWebEnginePage::Back);
+    ASSERT_TRUE(waitForUrl(browser, fallback));
+    evaluate(browser, QStringLiteral("document.getElementById('trust').click(); true"));
+    ASSERT_TRUE(waitForUrl(browser, secureHome));
+    EXPECT_EQ(evaluate(browser, QStringLiteral("document.body.textContent")).toString(),
+              QStringLiteral("W4 over https"));
+    EXPECT_EQ(trusted.forSystem(QStringLiteral("ip-W4.txt")).size(), 1);
+
     // A new address for the system: its certificate is forgotten.
     desktop.inputAnswers.enqueue(QStringLiteral("127.0.0.3"));
     desktop.messageAnswers.enqueue(Answer::Yes);
