@@ -1,5 +1,7 @@
 #include "browser/BridgeMessage.h"
 
+#include "browser/NotificationLimit.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,6 +33,8 @@ std::optional<Badge> readBadge(const QString& kind, const QJsonValue& number) {
 } // namespace
 
 std::optional<BridgeMessage> BridgeMessage::decode(const QString& text) {
+    if (text.size() > notificationlimits::MessageLength)
+        return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

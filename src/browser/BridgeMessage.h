@@ -31,7 +31,8 @@ struct BridgeMessage {
     std::optional<Badge> badge;
 
     // The message `text` holds; nothing when it is not one of the messages above (not JSON, not
-    // an object, an unknown call, or a field missing or of another type).
+    // an object, an unknown call, or a field missing or of another type), or is longer than
+    // notificationlimits::MessageLength.
     static std::optional<BridgeMessage> decode(const QString& text);
 
     bool operator==(const BridgeMessage&) const = default;

@@ -19,6 +19,9 @@ inline constexpr int PerMinute = 30;
 // What a pop-up or a balloon next to the icon shows in full; the rest is cut with "…".
 inline constexpr qsizetype TitleLength = 100;
 inline constexpr qsizetype BodyLength = 300;
+// A page's whole message to the program (a notification, a count): nothing anyone reads is longer,
+// and a longer one is refused before it is parsed, on the user-interface thread.
+inline constexpr qsizetype MessageLength = 64 * 1024;
 } // namespace notificationlimits
 
 // Counts one window's notifications against the limits; those over them are dropped.

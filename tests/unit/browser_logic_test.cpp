@@ -269,4 +269,15 @@ TEST(BridgeMessage, WhatAPageSendsIsReadOrRefused) {
         SCOPED_TRACE(c.sent);
         EXPECT_EQ(BridgeMessage::decode(QString::fromUtf8(c.sent)), c.read);
     }
+
+    // A message of the longest length is read; one character more is refused unread.
+    const QString head = QStringLiteral(R"({"call":"show","id":"p:3","title":"t","body":")");
+    const QString longest =
+        head + QString(notificationlimits::MessageLength - head.size() - 2, QLatin1Char('x')) +
+        QStringLiteral("\"}");
+    ASSERT_EQ(longest.size(), notificationlimits::MessageLength);
+    const std::optional<BridgeMessage> read = BridgeMessage::decode(longest);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->body.size(), notificationlimits::MessageLength - head.size() - 2);
+    EXPECT_FALSE(BridgeMessage::decode(QString(longest).insert(head.size(), QLatin1Char('x'))));
 }
