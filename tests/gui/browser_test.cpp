@@ -467,13 +467,14 @@ TEST_F(BrowserHosting, AServerThatChangesItsCertificateGetsTrustedOnlyWhatThePag
         authority.issue(QStringLiteral("IP:127.0.0.1"), /*selfSigned=*/true),
         authority.issue(QStringLiteral("IP:127.0.0.1"), /*selfSigned=*/true)};
     // The two certificates by name, "A" and "B"; any other fingerprint as it is.
+    QList<QByteArray> fingerprints;
+    for (const LoopbackServer::TlsIdentity& each : inTurn)
+        fingerprints << QSslCertificate::fromPath(each.certificateFile)
+                            .value(0)
+                            .digest(QCryptographicHash::Sha256);
     const auto name = [&](const QByteArray& sha256) -> std::string {
-        for (int i = 0; i < 2; ++i)
-            if (sha256 == QSslCertificate::fromPath(inTurn[i].certificateFile)
-                              .value(0)
-                              .digest(QCryptographicHash::Sha256))
-                return i == 0 ? "A" : "B";
-        return sha256.toHex().toStdString();
+        const qsizetype i = fingerprints.indexOf(sha256);
+        return i == 0 ? "A" : i == 1 ? "B" : sha256.toHex().toStdString();
     };
     const auto other = [](const std::string& certificate) {
         return certificate == "A" ? std::string("B") : std::string("A");
