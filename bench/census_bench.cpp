@@ -1,6 +1,6 @@
 #include "Bench.h"
 
-#include "platform/ProcessCensus.h"
+#include "platform/session/ProcessCensus.h"
 
 #include <signal.h>
 #include <spawn.h>

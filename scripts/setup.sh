@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-pdf-dev qt6-webchannel-dev qt6-5compat-dev
   qt6-translations-l10n
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6opengl6-dev libgl-dev

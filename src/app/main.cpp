@@ -8,13 +8,13 @@
 #include "core/UnreadBoard.h"
 #include "launcher/OpenRequests.h"
 #include "launcher/Tolvane.h"
-#include "platform/ConsoleText.h"
-#include "platform/EndRequest.h"
-#include "platform/FirstPaint.h"
-#include "platform/QtDesktop.h"
-#include "platform/RunningCopy.h"
-#include "platform/TaskbarBadge.h"
-#include "platform/Translations.h"
+#include "platform/text/ConsoleText.h"
+#include "platform/session/EndRequest.h"
+#include "platform/desktop/FirstPaint.h"
+#include "platform/desktop/QtDesktop.h"
+#include "platform/session/RunningCopy.h"
+#include "platform/tray/TaskbarBadge.h"
+#include "platform/desktop/Translations.h"
 
 #include <QApplication>
 #include <QIcon>

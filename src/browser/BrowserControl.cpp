@@ -4,7 +4,7 @@
 #include "browser/PageNotification.h"
 #include "browser/PagePrinter.h"
 #include "browser/RunSoon.h"
-#include "platform/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 #include <QAuthenticator>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "browser/CrashRecovery.h"
 
 #include "browser/BrowserControl.h"
-#include "platform/Announcement.h"
+#include "platform/desktop/Announcement.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "browser/Download.h"
 #include "browser/DownloadRules.h"
-#include "platform/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 #include <QDir>
 #include <QFileInfo>

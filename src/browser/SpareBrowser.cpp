@@ -1,7 +1,7 @@
 #include "browser/SpareBrowser.h"
 
 #include "browser/BrowserControl.h"
-#include "platform/FirstPaint.h"
+#include "platform/desktop/FirstPaint.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "browser/ZoomMemory.h"
 
-#include "platform/TextFile.h"
+#include "platform/text/TextFile.h"
 
 #include <QDir>
 #include <QFile>

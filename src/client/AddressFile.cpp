@@ -1,7 +1,7 @@
 #include "client/AddressFile.h"
 
-#include "platform/AnsiCodec.h"
-#include "platform/TextFile.h"
+#include "platform/text/AnsiCodec.h"
+#include "platform/text/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -22,14 +22,14 @@
 #include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
 #include "net/TrustedCertificates.h"
-#include "platform/Announcement.h"
-#include "platform/AutostartItem.h"
-#include "platform/Desktop.h"
-#include "platform/DesktopNotifier.h"
-#include "platform/SystemEvents.h"
-#include "platform/TextFile.h"
-#include "platform/TrayIcon.h"
-#include "platform/TrayIconPicture.h"
+#include "platform/desktop/Announcement.h"
+#include "platform/session/AutostartItem.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/DesktopNotifier.h"
+#include "platform/session/SystemEvents.h"
+#include "platform/text/TextFile.h"
+#include "platform/tray/TrayIcon.h"
+#include "platform/tray/TrayIconPicture.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "client/SystemCheck.h"
 
-#include "platform/TextFile.h"
+#include "platform/text/TextFile.h"
 
 namespace tolvane::SystemCheck {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TextFile.h"
+#include "platform/text/TextFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "browser/PageNotification.h"
 #include "client/NotifyIconRecord.h"
 #include "core/UnreadBoard.h"
-#include "platform/TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <QEvent>
 #include <QWidget>

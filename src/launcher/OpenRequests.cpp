@@ -1,6 +1,6 @@
 #include "launcher/OpenRequests.h"
 
-#include "platform/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 namespace tolvane {
 

@@ -4,7 +4,7 @@
 #include "net/FetchLimits.h"
 
 #include "net/ProxyRules.h"
-#include "platform/AnsiCodec.h"
+#include "platform/text/AnsiCodec.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

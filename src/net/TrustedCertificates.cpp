@@ -1,6 +1,6 @@
 #include "net/TrustedCertificates.h"
 
-#include "platform/TextFile.h"
+#include "platform/text/TextFile.h"
 
 #include <QDateTime>
 #include <QDir>

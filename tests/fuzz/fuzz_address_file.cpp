@@ -2,7 +2,7 @@
 #include "FuzzFiles.h"
 
 #include "client/SystemAddress.h"
-#include "platform/TextFile.h"
+#include "platform/text/TextFile.h"
 
 #include <QUrl>
 

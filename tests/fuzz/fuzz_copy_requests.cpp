@@ -3,7 +3,7 @@
 // must take the same requests and refuse the caller alike.
 #include "FuzzFiles.h"
 
-#include "platform/CopyRequests.h"
+#include "platform/session/CopyRequests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QStringList openable{QStringLiteral("W4"), QStringLiteral("LB"), QStringLiteral("tmfk")};

@@ -3,7 +3,7 @@
 #include "FuzzFiles.h"
 
 #include "net/AnswerReader.h"
-#include "platform/AnsiCodec.h"
+#include "platform/text/AnsiCodec.h"
 
 #include <QUrl>
 

@@ -3,7 +3,7 @@
 #include "FuzzFiles.h"
 
 #include "client/SystemAddress.h"
-#include "platform/AnsiCodec.h"
+#include "platform/text/AnsiCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text = tolvane::AnsiCodec::decode(tolvane::fuzz::bytes(data, size), {});

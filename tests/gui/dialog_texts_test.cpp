@@ -1,5 +1,5 @@
-#include "platform/QtDesktop.h"
-#include "platform/Translations.h"
+#include "platform/desktop/QtDesktop.h"
+#include "platform/desktop/Translations.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 #include "browser/Download.h"
 #include "browser/DownloadBar.h"
 #include "browser/DownloadManager.h"
-#include "platform/TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <QDir>
 #include <QFont>

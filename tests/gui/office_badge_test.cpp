@@ -5,8 +5,8 @@
 
 #include "client/WindowBadge.h"
 #include "core/UnreadBoard.h"
-#include "platform/BadgePainter.h"
-#include "platform/TrayIcon.h"
+#include "platform/tray/BadgePainter.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <csignal>
 

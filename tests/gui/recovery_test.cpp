@@ -1,8 +1,8 @@
 #include "ClientFixture.h"
 
 #include "client/SystemRecovery.h"
-#include "platform/SystemEvents.h"
-#include "platform/TrayIcon.h"
+#include "platform/session/SystemEvents.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <QImage>
 

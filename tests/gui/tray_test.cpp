@@ -1,8 +1,8 @@
 #include "ClientFixture.h"
 
 #include "launcher/Tolvane.h"
-#include "platform/AnsiCodec.h"
-#include "platform/TrayIcon.h"
+#include "platform/text/AnsiCodec.h"
+#include "platform/tray/TrayIcon.h"
 
 using namespace tolvane;
 using namespace tolvane::test;

@@ -1,5 +1,5 @@
-#include "platform/Autostart.h"
-#include "platform/AutostartEntry.h"
+#include "platform/session/Autostart.h"
+#include "platform/session/AutostartEntry.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/BadgePainter.h"
+#include "platform/tray/BadgePainter.h"
 
 #include <QPainterPath>
 #include <QPixmap>

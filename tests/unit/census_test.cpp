@@ -1,4 +1,4 @@
-#include "platform/ProcessCensus.h"
+#include "platform/session/ProcessCensus.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/RunningCopy.h"
+#include "platform/session/RunningCopy.h"
 
 #include <QLocalSocket>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "platform/AnsiCodec.h"
-#include "platform/TextFile.h"
+#include "platform/text/AnsiCodec.h"
+#include "platform/text/TextFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,205 @@
+#include "platform/desktop/QtDesktop.h"
+
+#include "platform/desktop/FileManager.h"
+#include "platform/session/ProcessCensus.h"
+#include "platform/session/RunningCopy.h"
+#include "platform/tray/TrayIcon.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+namespace tolvane {
+
+QString toDisplayLines(const QString& text) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& prompt, Buttons buttons,
+                                            BoxIcon icon, const QString& title) {
+    auto box = std::make_unique<QMessageBox>(
+        icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, title,
+        toDisplayLines(prompt), QMessageBox::NoButton, parent);
+    if (buttons == Buttons::Ok) {
+        box->setStandardButtons(QMessageBox::Ok);
+        return box;
+    }
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+std::unique_ptr<QInputDialog> makeInputBox(QWidget* parent, const QString& prompt,
+                                           const QString& title, const QString& defaultAnswer) {
+    auto box = std::make_unique<QInputDialog>(parent);
+    box->setWindowTitle(title);
+    box->setLabelText(toDisplayLines(prompt));
+    box->setTextEchoMode(QLineEdit::Normal);
+    box->setTextValue(defaultAnswer);
+    return box;
+}
+
+Answer QtDesktop::showMessage(QWidget* parent, const QString& prompt, Buttons buttons, BoxIcon icon,
+                              const QString& title) {
+    const auto box = makeMessageBox(parent, prompt, buttons, icon, title);
+    const int result = box->exec();
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+QString QtDesktop::inputBox(QWidget* parent, const QString& prompt, const QString& title,
+                            const QString& defaultAnswer) {
+    const auto box = makeInputBox(parent, prompt, title, defaultAnswer);
+    return box->exec() == QDialog::Accepted ? box->textValue() : QString();
+}
+
+std::optional<Credentials> QtDesktop::loginBox(QWidget* parent, const QString& prompt) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QCoreApplication::translate("QtDesktop", "登录"));
+    auto* form = new QFormLayout(&dialog);
+    auto* text = new QLabel(toDisplayLines(prompt));
+    text->setWordWrap(true);
+    form->addRow(text);
+    auto* user = new QLineEdit;
+    auto* password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(QCoreApplication::translate("QtDesktop", "用户名："), user);
+    form->addRow(QCoreApplication::translate("QtDesktop", "密码："), password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Credentials{user->text(), password->text()};
+}
+
+bool QtDesktop::printPreview(QWidget* parent, QPrinter& printer,
+                             const std::function<void(QPrinter&)>& paint) {
+    QPrintPreviewDialog dialog(&printer, parent);
+    // Room to see the pages.
+    if (parent)
+        dialog.resize(parent->window()->size() * 0.85);
+    // Drawing may wait for the document (a page prints asynchronously); a change the user makes
+    // meanwhile is drawn once the drawing under way has finished. From a timer, not a queued
+    // call: the browser engine's own work does not go on in an event loop nested in one.
+    QTimer redraw;
+    redraw.setSingleShot(true);
+    QObject::connect(&redraw, &QTimer::timeout, &dialog, [&dialog] {
+        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+            preview->updatePreview();
+    });
+    bool drawing = false;
+    bool changed = false;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        if (std::exchange(drawing, true)) {
+            changed = true;
+            return;
+        }
+        paint(*target);
+        drawing = false;
+        if (std::exchange(changed, false))
+            redraw.start(0);
+    });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDesktop::startProgram(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+}
+
+bool QtDesktop::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+bool QtDesktop::openFile(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtDesktop::showInFolder(const QString& path) {
+    return revealInFileManager(path);
+}
+
+QString QtDesktop::environment(const QString& name) const {
+    return qEnvironmentVariable(name.toUtf8().constData());
+}
+
+QString QtDesktop::programFolder() const {
+    return QCoreApplication::applicationDirPath();
+}
+
+QString QtDesktop::programBaseName() const {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString QtDesktop::userConfigFolder() const {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+QString QtDesktop::downloadFolder() const {
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+
+bool QtDesktop::hasNotificationArea() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+int QtDesktop::runningCopies() {
+    const QString programFile = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return ProcessCensus::create()->countRunning(programFile);
+}
+
+void QtDesktop::callRunningCopy() {
+    if (m_copies)
+        m_copies->askToComeForward();
+}
+
+void QtDesktop::endProcess() {
+    if (m_ending)
+        return;
+    m_ending = true;
+    // A renderer or a disk that hangs cannot keep the process alive.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(EndDeadlineMs));
+        std::_Exit(0);
+    }).detach();
+    if (m_whenEnding)
+        m_whenEnding();
+    TrayIcon::removeAll();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> shown(windows.cbegin(), windows.cend());
+    for (const QPointer<QWidget>& window : shown)
+        if (window)
+            window->hide();
+    // Every event loop ends, nested ones (an open box) included, and no new one starts; main()
+    // then shuts the browsers down and returns.
+    QCoreApplication::exit(0);
+}
+
+} // namespace tolvane
