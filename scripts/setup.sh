@@ -12,6 +12,8 @@ packages=(
   # an office address in a network namespace of a test's own
   iproute2 util-linux
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
+  # a panel whose status tray hosts StatusNotifierItems, with its settings store
+  xfce4-panel xfconf
   # a printed PDF read back as text; a button on the screen found by its Chinese label
   poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
   # the accessibility bus, read as a screen reader reads it

@@ -111,7 +111,7 @@ Form1::Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch)
     connect(m_downloadBar, &DownloadBar::rowsChanged, statusBar(),
             [bar = statusBar()](int rows) { bar->setVisible(rows > 0); });
     connect(m_downloads, &DownloadManager::finished, this, &Form1::reportDownloadInTray);
-    connect(m_tray, &TrayIcon::doubleClicked, this, &Form1::restoreFromTray);
+    connect(m_tray, &TrayIcon::restoreRequested, this, &Form1::restoreFromTray);
     // The system comes back by itself: retried on a schedule, and at once when the network comes
     // back or changes, the computer wakes, or the window is shown.
     m_recovery = new SystemRecovery([this] { return checkInput(); }, m_fetch, fetchPool(), this);

@@ -1,5 +1,6 @@
 """A desktop for end-to-end tests: Xvfb, a window manager (openbox), a notification area
-(trayer), the real Tolvane program in a program folder of its own, and xdotool as the user."""
+(trayer, an XEmbed tray; or an Xfce panel whose status tray hosts StatusNotifierItems), the real
+Tolvane program in a program folder of its own, and xdotool as the user."""
 
 import os
 import shutil
@@ -28,8 +29,35 @@ def wait_for(what, predicate, timeout=15.0, interval=0.1):
     raise Failure(f"timed out waiting for {what}")
 
 
+# An Xfce panel along the bottom of the screen with nothing but its status tray, which hosts
+# StatusNotifierItems (it is the session's watcher) and XEmbed icons alike.
+STATUS_PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray">
+      <property name="icon-size" type="int" value="24"/>
+    </property>
+  </property>
+</channel>
+"""
+STATUS_PANEL_HEIGHT = 32
+
+
 class Desktop:
-    """Xvfb + openbox + trayer on a free display number."""
+    """Xvfb + openbox + a notification area on a free display number: `tray` True (or "xembed")
+    for trayer, "status-notifier" for an Xfce panel hosting StatusNotifierItems on a session bus
+    of the desktop's own, False for none."""
 
     def __init__(self, tray=True):
         self.processes = []
@@ -58,7 +86,9 @@ class Desktop:
             return False
 
         wait_for("the window manager", window_manager_runs, timeout=30)
-        if tray:
+        if tray == "status-notifier":
+            self.start_status_panel()
+        elif tray:
             self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                          "--heighttype", "pixel", "--height", "32", "--SetDockType", "true", "--expand", "true"])
             wait_for("the notification area", self._tray_window)
@@ -146,15 +176,104 @@ class Desktop:
                     icons.append(icon)
         return icons
 
+    def start_session_bus(self, **variables):
+        """A session bus of the desktop's own for every program started after this, once; the
+        services it starts on demand get `variables` in their environment."""
+        if "DBUS_SESSION_BUS_ADDRESS" in self.env:
+            return
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          env=dict(self.env, **variables), stdout=subprocess.PIPE, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+    def bus_call(self, destination, path, method, *arguments):
+        """A call on the desktop's session bus (dbus-send's arguments); its printed answer, or
+        None when it failed."""
+        result = self.run(["dbus-send", "--session", "--print-reply", f"--dest={destination}", path, method,
+                           *arguments], check=False)
+        return result.stdout if result.returncode == 0 else None
+
+    def start_status_panel(self):
+        """The Xfce panel (STATUS_PANEL_CONFIG) with its own settings store on the session bus;
+        returns once its status tray hosts StatusNotifierItems. Called again after
+        stop_status_panel(), it starts the panel anew."""
+        if not hasattr(self, "panel_settings"):
+            self.panel_settings = Path(tempfile.mkdtemp(prefix="tolvane-e2e-panel-"))
+            channel = self.panel_settings / "xfce4" / "xfconf" / "xfce-perchannel-xml"
+            channel.mkdir(parents=True)
+            (channel / "xfce4-panel.xml").write_text(STATUS_PANEL_CONFIG)
+        settings = {"XDG_CONFIG_HOME": str(self.panel_settings)}
+        self.start_session_bus(**settings)
+        self.status_panel = self._spawn(["xfce4-panel"], env=dict(self.env, **settings))
+        wait_for("the panel's status tray", lambda: "boolean true" in (self.bus_call(
+            "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+            "string:org.kde.StatusNotifierWatcher", "string:IsStatusNotifierHostRegistered") or ""), timeout=30)
+
+    def stop_status_panel(self):
+        os.killpg(self.status_panel.pid, signal.SIGTERM)
+        self.status_panel.wait(timeout=10)
+        wait_for("the panel's watcher to go", lambda: self.bus_call(
+            "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Peer.Ping") is None)
+
+    def status_items(self):
+        """The bus names of the StatusNotifierItems the panel's watcher knows."""
+        answer = self.bus_call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                               "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierWatcher",
+                               "string:RegisteredStatusNotifierItems") or ""
+        return [line.split('"')[1].split("/")[0] for line in answer.splitlines() if line.strip().startswith("string")]
+
+    def status_item_tip(self, item):
+        """The title and text of an item's tool tip, as the panel reads them."""
+        answer = self.bus_call(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
+                               "string:org.kde.StatusNotifierItem", "string:ToolTip") or ""
+        texts = [line.strip()[len("string "):].strip('"') for line in answer.splitlines()
+                 if line.strip().startswith("string ")]
+        return texts[1:] if len(texts) >= 3 else []  # after the icon's name
+
+    def status_panel_shot(self):
+        """The panel's strip of the screen: (width, rows of "#RRGGBB"), top to bottom."""
+        height = STATUS_PANEL_HEIGHT
+        shown = self.run(["import", "-window", "root", "-crop", f"1280x{height}+0+{800 - height}", "+repage",
+                          "-depth", "8", "txt:-"]).stdout
+        rows = [[None] * 1280 for _ in range(height)]
+        for line in shown.splitlines()[1:]:
+            place, _, rest = line.partition(":")
+            x, y = (int(v) for v in place.split(","))
+            rows[y][x] = next(word for word in rest.split() if word.startswith("#"))[:7]
+        return rows
+
+    def status_icons(self):
+        """The icons on the panel: for each, (left, right) of its pixels in screen columns, left to
+        right; the panel's own colour is what its first column shows."""
+        rows = self.status_panel_shot()
+        background = rows[STATUS_PANEL_HEIGHT // 2][0]
+        columns = [any(row[x] != background for row in rows[2:-2]) for x in range(1280)]
+        icons, start = [], None
+        for x, drawn in enumerate(columns + [False]):
+            if drawn and start is None:
+                start = x
+            elif not drawn and start is not None:
+                if x - start >= 8:
+                    icons.append((start, x - 1))
+                start = None
+        return icons
+
+    def status_icon_colours(self, icon):
+        """The colours of one icon's pixels on the panel ("#RRGGBB" each)."""
+        rows = self.status_panel_shot()
+        return [row[x] for row in rows for x in range(icon[0], icon[1] + 1)]
+
+    def click_status_icon(self, icon, button=1, repeat=1):
+        self.run(["xdotool", "mousemove", str((icon[0] + icon[1]) // 2), str(800 - STATUS_PANEL_HEIGHT // 2)])
+        time.sleep(0.3)
+        self.run(["xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button)])
+
     def start_notification_service(self):
         """A session bus with a notification service (dunst) on it, for every program started
         after this. A click on a notification is its default action."""
         config = Path(tempfile.mkdtemp(prefix="tolvane-e2e-dunst-")) / "dunstrc"
         config.write_text("[global]\n    mouse_left_click = do_action, close_current\n"
                           "    markup = full\n[urgency_normal]\n    timeout = 0\n")
-        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                          stdout=subprocess.PIPE, text=True)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.start_session_bus()
         self._spawn(["dunst", "-config", str(config)])
         wait_for("the notification service", lambda: "org.freedesktop.Notifications" in self.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -165,10 +284,7 @@ class Desktop:
         """A session bus with the accessibility bus (AT-SPI) on it, as a desktop session with a
         screen reader has, for this test and every program started after this; returns the
         session bus's address."""
-        if "DBUS_SESSION_BUS_ADDRESS" not in self.env:
-            bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                              stdout=subprocess.PIPE, text=True)
-            self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.start_session_bus()
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         wait_for("the accessibility bus", lambda: "unix:" in self.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
@@ -224,6 +340,8 @@ class Desktop:
                 process.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
+        if hasattr(self, "panel_settings"):
+            shutil.rmtree(self.panel_settings, ignore_errors=True)
 
 
 class TestServer:
@@ -576,9 +694,10 @@ def in_office_network():
     subprocess.run(["ip", "addr", "add", OFFICE_ADDRESS + "/32", "dev", "lo"], check=True)
 
 
-def run(test, program_path):
-    """Runs one scenario on a fresh desktop; prints a closing line that ctest shows."""
-    desktop = Desktop()
+def run(test, program_path, tray=True):
+    """Runs one scenario on a fresh desktop (with the notification area `tray`, see Desktop);
+    prints a closing line that ctest shows."""
+    desktop = Desktop(tray)
     cleanups = []
     try:
         test(desktop, program_path, cleanups.append)

@@ -61,7 +61,7 @@ protected:
     }
 
     static void doubleClickIcon(Form1* window) {
-        Q_EMIT window->findChild<TrayIcon*>()->doubleClicked();
+        Q_EMIT window->findChild<TrayIcon*>()->restoreRequested();
     }
     static void pageCloses(Form1* window) {
         Q_EMIT window->WebBrowser1->WindowClosing();

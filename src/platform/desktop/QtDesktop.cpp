@@ -4,6 +4,7 @@
 #include "platform/session/ProcessCensus.h"
 #include "platform/session/RunningCopy.h"
 #include "platform/tray/TrayIcon.h"
+#include "platform/tray/TrayKind.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -21,7 +22,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -167,7 +167,7 @@ QString QtDesktop::downloadFolder() const {
 }
 
 bool QtDesktop::hasNotificationArea() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return currentTrayKind() != TrayKind::None;
 }
 
 int QtDesktop::runningCopies() {

@@ -1,36 +1,13 @@
 #include "platform/tray/TrayIcon.h"
 
 #include "platform/tray/BadgePainter.h"
-#include "platform/tray/TrayMessage.h"
+#include "platform/tray/TrayIconBackend.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QSet>
-#include <QSystemTrayIcon>
 #include <QTimer>
-#include <QWidget>
 
 namespace tolvane {
 namespace {
-
-// Where the icon is a window of the program's own in the desktop's notification area, assistive
-// technology names it by its tool tip, as the notification areas that draw the icon themselves do.
-class IconAccessible final : public QAccessibleWidget {
-public:
-    explicit IconAccessible(QWidget* icon) : QAccessibleWidget(icon, QAccessible::Button) {}
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name)
-            return widget()->toolTip();
-        return QAccessibleWidget::text(kind);
-    }
-};
-
-QAccessibleInterface* iconAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("QSystemTrayIconSys") && object && object->isWidgetType())
-        return new IconAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
 
 QSet<TrayIcon*>& shownIcons() {
     static QSet<TrayIcon*> icons;
@@ -43,13 +20,7 @@ constexpr int BlinkTurns = 6;
 
 } // namespace
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
-    static const bool namedIcons = [] {
-        QAccessible::installFactory(&iconAccessible);
-        return true;
-    }();
-    Q_UNUSED(namedIcons);
-}
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
 
 TrayIcon::~TrayIcon() {
     remove();
@@ -60,19 +31,26 @@ void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
         return;
     m_picture = icon;
     m_tip = tip;
-    m_icon = new QSystemTrayIcon(badgedIcon(), this);
     m_firstTip = tip;
-    m_icon->setToolTip(shownTip());
-    m_icon->setContextMenu(contextMenu);
-    connect(m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    Q_EMIT doubleClicked();
-            });
-    connect(m_icon, &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked);
-    m_icon->show();
+    m_kind = currentTrayKind();
+    m_backend = TrayIconBackend::create(m_kind, this);
+    m_shownIcon = badgedIcon();
+    m_shownTip = shownTip();
+    connect(m_backend, &TrayIconBackend::gestured, this, &TrayIcon::gestured);
+    connect(m_backend, &TrayIconBackend::messageClicked, this, [this] {
+        if (m_shown)
+            Q_EMIT messageClicked();
+    });
+    connect(m_backend, &TrayIconBackend::activationTokenProvided, this,
+            [this](const QString& token) { m_activationToken = token; });
+    m_backend->show(m_shownIcon, m_shownTip, contextMenu);
     m_shown = true;
     shownIcons().insert(this);
+}
+
+void TrayIcon::gestured(TrayGesture gesture) {
+    if (respondTo(m_kind, gesture, m_shown) == TrayResponse::Restore)
+        Q_EMIT restoreRequested();
 }
 
 void TrayIcon::update(const QIcon& icon, const QString& tip) {
@@ -81,16 +59,16 @@ void TrayIcon::update(const QIcon& icon, const QString& tip) {
     m_picture = icon;
     m_tip = tip;
     if (!isBlinking())
-        m_icon->setIcon(badgedIcon());
-    m_icon->setToolTip(shownTip());
+        showIcon(badgedIcon());
+    showTip();
 }
 
 QIcon TrayIcon::icon() const {
-    return m_shown ? m_icon->icon() : QIcon();
+    return m_shown ? m_shownIcon : QIcon();
 }
 
 QString TrayIcon::tip() const {
-    return m_shown ? m_icon->toolTip() : QString();
+    return m_shown ? m_shownTip : QString();
 }
 
 void TrayIcon::remove() {
@@ -99,16 +77,18 @@ void TrayIcon::remove() {
     shownIcons().remove(this);
     stopBlinking();
     m_shown = false;
-    m_icon->hide();
-    m_icon->deleteLater();
-    m_icon = nullptr;
+    // A late click of the icon that went (the second of a double click) reaches nothing.
+    m_backend->disconnect(this);
+    // The icon may go while its own click is being handled.
+    m_backend->hide();
+    m_backend->deleteLater();
+    m_backend = nullptr;
 }
 
 void TrayIcon::showMessage(const QString& title, const QString& body) {
     if (!m_shown)
         return;
-    m_icon->showMessage(TrayMessage::title(title), TrayMessage::body(body),
-                        QSystemTrayIcon::NoIcon);
+    m_backend->showMessage(title, body);
     Q_EMIT messageShown(title, body);
 }
 
@@ -119,8 +99,8 @@ void TrayIcon::setBadge(const Badge& badge, const QString& tip) {
     if (!m_shown)
         return;
     if (redraw && !isBlinking())
-        m_icon->setIcon(badgedIcon());
-    m_icon->setToolTip(shownTip());
+        showIcon(badgedIcon());
+    showTip();
 }
 
 QString TrayIcon::shownTip() const {
@@ -128,6 +108,19 @@ QString TrayIcon::shownTip() const {
         return m_tip;
     // A tip that tells more than the icon's usual one (the system cannot be reached) stays.
     return m_tip == m_firstTip ? m_badgeTip : m_tip + QLatin1Char('\n') + m_badgeTip;
+}
+
+void TrayIcon::showIcon(const QIcon& icon) {
+    m_shownIcon = icon;
+    m_backend->setIcon(icon);
+}
+
+void TrayIcon::showTip() {
+    const QString tip = shownTip();
+    if (tip == m_shownTip)
+        return;
+    m_shownTip = tip;
+    m_backend->setToolTip(tip);
 }
 
 void TrayIcon::blink() {
@@ -141,12 +134,13 @@ void TrayIcon::blink() {
                 stopBlinking();
                 return;
             }
-            m_icon->setIcon(m_blinkTurns % 2 == 1 ? badgedIcon() : m_picture);
+            showIcon(m_blinkTurns % 2 == 1 ? badgedIcon() : m_picture);
         });
     }
     // A new message during a blink makes it last its full time again.
     m_blinkTurns = BlinkTurns;
-    m_icon->setIcon(m_picture);
+    showIcon(m_picture);
+    m_backend->setNeedsAttention(true);
     m_blink->start();
 }
 
@@ -158,7 +152,8 @@ void TrayIcon::stopBlinking() {
     if (!isBlinking())
         return;
     m_blink->stop();
-    m_icon->setIcon(badgedIcon());
+    m_backend->setNeedsAttention(false);
+    showIcon(badgedIcon());
 }
 
 QIcon TrayIcon::badgedIcon() const {

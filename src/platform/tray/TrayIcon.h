@@ -1,19 +1,22 @@
 #pragma once
 
 #include "core/UnreadCount.h"
+#include "platform/tray/TrayGesture.h"
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
 
 class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 
 namespace tolvane {
 
-// One icon in the notification area. Every icon that is shown is known to removeAll(), which
-// the process end calls so that no icon outlives the program.
+class TrayIconBackend;
+
+// One icon in the notification area, on whatever kind of notification area the desktop has when
+// it is shown (TrayKind). Every icon that is shown is known to removeAll(), which the process end
+// calls so that no icon outlives the program.
 class TrayIcon final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(TrayIcon)
@@ -32,6 +35,11 @@ public:
     QIcon icon() const;
     QString tip() const;
     bool isShown() const { return m_shown; }
+    // The kind of notification area the icon is on; None without an icon.
+    TrayKind kind() const { return m_shown ? m_kind : TrayKind::None; }
+    // The token the panel handed over with its last click (for Wayland's activation of the
+    // window); empty when it gave none.
+    QString activationToken() const { return m_activationToken; }
     // A message next to the icon, title and body as plain text; nothing without an icon.
     void showMessage(const QString& title, const QString& body);
 
@@ -46,18 +54,27 @@ public:
     static void removeAll();
 
 Q_SIGNALS:
-    void doubleClicked();
+    // The user asked for the window back with the gesture of this kind of notification area (a
+    // double click, or a click on a StatusNotifier panel).
+    void restoreRequested();
     void messageClicked();
     // A message went next to the icon (plain text, as given to showMessage).
     void messageShown(const QString& title, const QString& body);
 
 private:
     QIcon badgedIcon() const;
+    void showIcon(const QIcon& icon);
+    void showTip();
+    void gestured(TrayGesture gesture);
     QString shownTip() const;
     void stopBlinking();
 
-    QSystemTrayIcon* m_icon = nullptr;
+    TrayIconBackend* m_backend = nullptr;
+    TrayKind m_kind = TrayKind::None;
     bool m_shown = false;
+    QIcon m_shownIcon;
+    QString m_shownTip;
+    QString m_activationToken;
     QIcon m_picture;
     QString m_tip;
     QString m_firstTip; // the tip the icon was shown with
