@@ -108,14 +108,19 @@ public:
                 QDBusConnection bus =
                     QDBusConnection::connectToBus(QDBusConnection::SessionBus, Name);
                 bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
-                                   QDBusConnection::ExportAllContents);
+                                   QDBusConnection::ExportAllSlots |
+                                       QDBusConnection::ExportAllProperties);
                 bus.registerService(WatcherService);
             },
             Qt::BlockingQueuedConnection);
     }
     ~Panel() {
         QMetaObject::invokeMethod(
-            &m_watcher, [] { QDBusConnection::disconnectFromBus(Name); },
+            &m_watcher,
+            [] {
+                QDBusConnection(Name).unregisterService(WatcherService);
+                QDBusConnection::disconnectFromBus(Name);
+            },
             Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
@@ -143,10 +148,9 @@ QDBusMessage call(const QString& service, const QString& path, const QString& in
 }
 
 QVariant property(const QString& service, const QString& name) {
-    const QDBusMessage answer =
-        call(service, QStringLiteral("/StatusNotifierItem"),
-             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-             {ItemInterface, name});
+    const QDBusMessage answer = call(service, QStringLiteral("/StatusNotifierItem"),
+                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("Get"), {ItemInterface, name});
     return answer.arguments().value(0).value<QDBusVariant>().variant();
 }
 
@@ -179,8 +183,8 @@ QIcon plainPicture() {
 QRgb pixelOf(const IconPixmaps& pixmaps, int x, int y) {
     for (const IconPixmap& pixmap : pixmaps)
         if (pixmap.width == 32 && pixmap.pixels.size() == 32 * 32 * 4) {
-            const auto* bytes = reinterpret_cast<const uchar*>(pixmap.pixels.constData()) +
-                                (y * 32 + x) * 4;
+            const auto* bytes =
+                reinterpret_cast<const uchar*>(pixmap.pixels.constData()) + (y * 32 + x) * 4;
             return qRgba(bytes[1], bytes[2], bytes[3], bytes[0]);
         }
     return 0;
@@ -215,8 +219,8 @@ protected:
 
 TEST_F(StatusNotifierIcon, ShowsItsPictureTipAndCountOnTheItem) {
     const QString service = showIcon();
-    EXPECT_TRUE(service.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-")
-                                       .arg(QCoreApplication::applicationPid())));
+    EXPECT_TRUE(service.startsWith(
+        QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid())));
     EXPECT_EQ(property(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
     EXPECT_EQ(property(service, QStringLiteral("ItemIsMenu")).toBool(), false);
     EXPECT_EQ(propertyAs<QDBusObjectPath>(service, QStringLiteral("Menu")).path(),
@@ -272,9 +276,8 @@ TEST_F(StatusNotifierIcon, AClickBringsTheWindowBackOnce) {
 
 TEST_F(StatusNotifierIcon, ExportsItsMenuWithItemsThatWork) {
     const QString service = showIcon();
-    const QDBusMessage answer =
-        call(service, QStringLiteral("/MenuBar"), MenuInterface, QStringLiteral("GetLayout"),
-             {0, -1, QStringList()});
+    const QDBusMessage answer = call(service, QStringLiteral("/MenuBar"), MenuInterface,
+                                     QStringLiteral("GetLayout"), {0, -1, QStringList()});
     ASSERT_EQ(answer.arguments().size(), 2) << answer.errorMessage().toStdString();
     const auto layout = qdbus_cast<MenuLayout>(answer.arguments().at(1));
     EXPECT_EQ(layout.id, 0);

@@ -113,11 +113,11 @@ void StatusNotifierItem::show(const QIcon& icon, const QString& tip, QMenu* cont
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
     new StatusNotifierItemAdaptor(this);
     bus.registerObject(ItemPath, this);
-    m_menuExporter = new DBusMenuExporter(contextMenu, bus, this);
+    new DBusMenuExporter(contextMenu, bus, this);
     bus.registerService(m_service);
-    auto* watcher = new QDBusServiceWatcher(StatusNotifierWatcher::Service, bus,
-                                            QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+    m_watcher = new QDBusServiceWatcher(StatusNotifierWatcher::Service, bus,
+                                        QDBusServiceWatcher::WatchForRegistration, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
             &StatusNotifierItem::registerWithWatcher);
     registerWithWatcher();
 }
@@ -131,7 +131,12 @@ void StatusNotifierItem::hide() {
         return;
     if (m_message != 0)
         DesktopNotifier::instance().withdraw(std::exchange(m_message, 0));
-    // The panel sees the item's name go with the connection.
+    // The panel sees the item's name go at once, whoever still holds the connection.
+    delete std::exchange(m_watcher, nullptr);
+    QDBusConnection bus(m_connectionName);
+    bus.unregisterService(m_service);
+    bus.unregisterObject(ItemPath);
+    bus.unregisterObject(DBusMenuExporter::Path);
     QDBusConnection::disconnectFromBus(std::exchange(m_connectionName, {}));
     m_service.clear();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+class QDBusServiceWatcher;
 class QMenu;
 
 namespace tolvane {
@@ -55,8 +56,8 @@ private:
     QString m_tip;
     bool m_attention = false;
     QPointer<QMenu> m_menu;
-    DBusMenuExporter* m_menuExporter = nullptr;
-    quint32 m_message = 0; // the desktop notification next to the icon
+    QDBusServiceWatcher* m_watcher = nullptr; // for a watcher that starts again
+    quint32 m_message = 0;                    // the desktop notification next to the icon
 };
 
 } // namespace tolvane
