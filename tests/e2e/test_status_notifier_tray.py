@@ -10,8 +10,7 @@ import sys
 import time
 from urllib.parse import unquote
 
-from e2e_desktop import (W4_ADDRESS, W4_CLIENT, Program, TestServer, find_in, run, screen_words, wait_for,
-                         wait_for_screen)
+from e2e_desktop import W4_ADDRESS, W4_CLIENT, Program, TestServer, run, wait_for
 
 QUESTION = "关闭窗口"
 WAITING_TIP = "Kelvra客户端暂时无法连接系统，正在自动重试"
@@ -59,6 +58,17 @@ def one(found):
 
 def client_windows(desktop):
     return [w for w in desktop.window_ids(f"^{W4_CLIENT}$") if desktop.is_viewable(w)]
+
+
+def panel_popups(desktop):
+    """The panel's windows on the screen above the panel (a menu it opened); its status tray runs
+    in a process of its own (wrapper-2.0)."""
+    found = []
+    for window in desktop.window_ids("^(xfce4-panel|wrapper-2.0)$", by="class", visible=True):
+        place = desktop.geometry(window)
+        if 20 < place["HEIGHT"] < 400 and place["Y"] + place["HEIGHT"] <= 800 - 30:
+            found.append(window)
+    return found
 
 
 def send_to_tray(desktop, window):
@@ -127,11 +137,12 @@ def icon_behaves_on_a_status_notifier_panel(desktop, program_path, cleanup):
 
     # A right click opens the icon's menu; its 关闭 ends the program.
     desktop.click_status_icon(icon, button=3)
-    words = wait_for_screen(desktop, ("重新开始", "试用登录", "关闭"))
-    menu = [word for word in words if word[2] > 400]  # above the panel, not the launcher's
-    close = find_in(menu, "关闭")
-    assert close, f"no 关闭 in the menu: {menu}"
-    desktop.click_screen(*close)
+    menu = wait_for("the icon's menu", lambda: one(panel_popups(desktop)))
+    for item in ("重新开始", "试用登录"):
+        wait_for(f"{item} in the menu", lambda: desktop.find_text(menu, item))
+    close = wait_for("关闭 in the menu", lambda: desktop.find_text(menu, "关闭"))
+    place = desktop.geometry(menu)
+    desktop.click_screen(place["X"] + close[0], place["Y"] + close[1])
     wait_for("the program to end", lambda: not program.running())
     assert not desktop.status_items()
 

@@ -297,10 +297,16 @@ TEST_F(StatusNotifierIcon, ExportsItsMenuWithItemsThatWork) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("重新开始"), QStringLiteral("试用登录"),
                                   QStringLiteral("—"), QStringLiteral("关闭")}));
 
-    // A click the panel reports triggers the item; an item switched off does nothing.
+    // A click the panel reports triggers the item (Xfce's panel reports it in a group); an item
+    // switched off does nothing.
     QSignalSpy closed(close, &QAction::triggered);
-    call(service, QStringLiteral("/MenuBar"), MenuInterface, QStringLiteral("Event"),
-         {closeId, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    const QDBusMessage grouped =
+        call(service, QStringLiteral("/MenuBar"), MenuInterface, QStringLiteral("EventGroup"),
+             {QVariant::fromValue(
+                 QList<MenuEvent>{{closeId, QStringLiteral("clicked"), QDBusVariant(0), 0u},
+                                  {99, QStringLiteral("clicked"), QDBusVariant(0), 0u}})});
+    EXPECT_EQ(qdbus_cast<QList<int>>(grouped.arguments().value(0)), QList<int>{99})
+        << grouped.errorMessage().toStdString();
     EXPECT_TRUE(waitFor([&] { return closed.count() == 1; }));
     close->setEnabled(false);
     const QDBusMessage disabled =
@@ -318,6 +324,48 @@ TEST_F(StatusNotifierIcon, ExportsItsMenuWithItemsThatWork) {
     itemCall(service, QStringLiteral("ContextMenu"), {100, 700});
     EXPECT_TRUE(waitFor([&] { return menu.isVisible(); }));
     menu.hide();
+}
+
+TEST_F(StatusNotifierIcon, AnswersEveryMemberAHostUses) {
+    // A member whose types QtDBus cannot map is left out of the interface without a word.
+    const QString service = showIcon();
+    const struct {
+        QString path;
+        QStringList members;
+    } objects[] = {
+        {QStringLiteral("/StatusNotifierItem"),
+         {QStringLiteral("<method name=\"Activate\""),
+          QStringLiteral("<method name=\"SecondaryActivate\""),
+          QStringLiteral("<method name=\"ContextMenu\""), QStringLiteral("<method name=\"Scroll\""),
+          QStringLiteral("<method name=\"ProvideXdgActivationToken\""),
+          QStringLiteral("<property name=\"IconPixmap\" type=\"a(iiay)\""),
+          QStringLiteral("<property name=\"AttentionIconPixmap\" type=\"a(iiay)\""),
+          QStringLiteral("<property name=\"ToolTip\" type=\"(sa(iiay)ss)\""),
+          QStringLiteral("<property name=\"Menu\" type=\"o\""),
+          QStringLiteral("<signal name=\"NewIcon\""), QStringLiteral("<signal name=\"NewToolTip\""),
+          QStringLiteral("<signal name=\"NewStatus\"")}},
+        {QStringLiteral("/MenuBar"),
+         {QStringLiteral("<method name=\"GetLayout\""),
+          QStringLiteral("<method name=\"GetGroupProperties\""),
+          QStringLiteral("<method name=\"GetProperty\""), QStringLiteral("<method name=\"Event\""),
+          QStringLiteral("<method name=\"EventGroup\""),
+          QStringLiteral("<method name=\"AboutToShow\""),
+          QStringLiteral("<method name=\"AboutToShowGroup\""),
+          QStringLiteral("<signal name=\"ItemsPropertiesUpdated\""),
+          QStringLiteral("<signal name=\"LayoutUpdated\""),
+          QStringLiteral("<property name=\"Version\" type=\"u\"")}},
+    };
+    for (const auto& object : objects) {
+        const QString xml =
+            call(service, object.path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                 QStringLiteral("Introspect"))
+                .arguments()
+                .value(0)
+                .toString();
+        for (const QString& member : object.members)
+            EXPECT_TRUE(xml.contains(member))
+                << object.path.toStdString() << ": " << member.toStdString() << " missing";
+    }
 }
 
 TEST_F(StatusNotifierIcon, FindsAPanelThatStartsAgain) {

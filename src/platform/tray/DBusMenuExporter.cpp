@@ -36,8 +36,8 @@ public Q_SLOTS:
         layout = m_exporter->layout(parentId, recursionDepth, propertyNames);
         return m_exporter->revision();
     }
-    tolvane::MenuItemPropertiesList GetGroupProperties(const QList<int>& ids,
-                                                       const QStringList& propertyNames) {
+    QList<tolvane::MenuItemProperties> GetGroupProperties(const QList<int>& ids,
+                                                          const QStringList& propertyNames) {
         MenuItemPropertiesList items;
         for (const int id : ids)
             if (m_exporter->knows(id))
@@ -50,7 +50,7 @@ public Q_SLOTS:
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         m_exporter->event(id, eventId);
     }
-    QList<int> EventGroup(const tolvane::MenuEventList& events) {
+    QList<int> EventGroup(const QList<tolvane::MenuEvent>& events) {
         QList<int> unknown;
         for (const MenuEvent& event : events) {
             if (m_exporter->knows(event.id))
@@ -69,8 +69,8 @@ public Q_SLOTS:
     }
 
 Q_SIGNALS:
-    void ItemsPropertiesUpdated(const tolvane::MenuItemPropertiesList& updated,
-                                const tolvane::MenuItemPropertyNamesList& removed);
+    void ItemsPropertiesUpdated(const QList<tolvane::MenuItemProperties>& updated,
+                                const QList<tolvane::MenuItemPropertyNames>& removed);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
