@@ -48,13 +48,13 @@ public Q_SLOTS:
         return QDBusVariant(m_exporter->properties(id, {name}).properties.value(name));
     }
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-        m_exporter->event(id, eventId);
+        m_exporter->panelEvent(id, eventId);
     }
     QList<int> EventGroup(const QList<tolvane::MenuEvent>& events) {
         QList<int> unknown;
         for (const MenuEvent& event : events) {
             if (m_exporter->knows(event.id))
-                m_exporter->event(event.id, event.eventId);
+                m_exporter->panelEvent(event.id, event.eventId);
             else
                 unknown.append(event.id);
         }
@@ -160,7 +160,7 @@ MenuLayout DBusMenuExporter::layout(int parentId, int depth, const QStringList& 
     return layout;
 }
 
-void DBusMenuExporter::event(int id, const QString& eventId) {
+void DBusMenuExporter::panelEvent(int id, const QString& eventId) {
     if (eventId != QLatin1String("clicked"))
         return;
     // After the answer to the panel: an item may end the program.
@@ -171,8 +171,14 @@ void DBusMenuExporter::event(int id, const QString& eventId) {
 bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_menu &&
         (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)) {
-        if (event->type() == QEvent::ActionAdded)
-            idOf(static_cast<QActionEvent*>(event)->action());
+        QAction* action = static_cast<QActionEvent*>(event)->action();
+        if (event->type() == QEvent::ActionAdded) {
+            idOf(action);
+        } else {
+            // An item that left the menu is gone for the panel, and its number with it.
+            m_actions.remove(m_ids.take(action));
+            action->disconnect(this);
+        }
         changed();
     }
     return QObject::eventFilter(watched, event);

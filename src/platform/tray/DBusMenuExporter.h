@@ -31,7 +31,7 @@ public:
     MenuItemProperties properties(int id, const QStringList& names) const;
     bool knows(int id) const;
     // The panel's event `eventId` on item `id`; only "clicked" does something.
-    void event(int id, const QString& eventId);
+    void panelEvent(int id, const QString& eventId);
     uint revision() const { return m_revision; }
 
 Q_SIGNALS:
