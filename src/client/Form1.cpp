@@ -23,9 +23,9 @@
 #include "core/VendorEndpoints.h"
 #include "net/TrustedCertificates.h"
 #include "platform/desktop/Announcement.h"
-#include "platform/session/AutostartItem.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/DesktopNotifier.h"
+#include "platform/session/AutostartItem.h"
 #include "platform/session/SystemEvents.h"
 #include "platform/text/TextFile.h"
 #include "platform/tray/TrayIcon.h"
@@ -335,6 +335,7 @@ void Form1::navigateHome(const QUrl& fallback, bool retries) {
 
 SystemCheck::Input Form1::checkInput() const {
     SystemCheck::Input input;
+    input.system = m_key;
     input.folders = addressFolders();
     input.addressFile = m_entry->addressFile;
     input.addressSuffix = m_entry->addressSuffix;

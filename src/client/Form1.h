@@ -98,6 +98,7 @@ public:
     QString z;
     QString home;
     QString pathZ;
+    SystemCheck::Result startupCheck; // the start-up's check, for the diagnostics report
     NotifyIconRecord TrayData;
     BrowserControl* WebBrowser1 = nullptr; // null while the window is unloaded
 

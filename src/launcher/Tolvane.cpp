@@ -1,5 +1,6 @@
 #include "launcher/Tolvane.h"
 
+#include "client/DiagnosticsWindow.h"
 #include "client/Form1.h"
 #include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
@@ -7,8 +8,8 @@
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"
 #include "launcher/ReadingOrder.h"
-#include "platform/session/AutostartItem.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/session/AutostartItem.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -188,6 +189,7 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
     }
     m_contextMenu = new QMenu(this);
     addAutostartItem(m_contextMenu, m_desktop, this);
+    addDiagnosticsItem(m_contextMenu, m_desktop, this);
     orderForKeyboard(focusable);
     // A system's label shows the unread count of its windows.
     connect(&UnreadBoard::instance(), &UnreadBoard::changed, this, &Tolvane::showUnreadCounts);
