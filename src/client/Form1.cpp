@@ -15,10 +15,12 @@
 #include "browser/ZoomKeeper.h"
 #include "browser/ZoomMemory.h"
 #include "client/AddressFile.h"
+#include "client/DiagnosticsWindow.h"
 #include "client/RecoveryRules.h"
 #include "client/SystemRecovery.h"
 #include "client/WindowBadge.h"
 #include "client/WindowIcons.h"
+#include "core/LogAreas.h"
 #include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
 #include "net/TrustedCertificates.h"
@@ -155,6 +157,7 @@ void Form1::buildMenus() {
     QMenu* HH = menuBar()->addMenu(QStringLiteral("帮助(H)"));
     m_aboutItem = HH->addAction(QStringLiteral("关于我们"));
     connect(m_aboutItem, &QAction::triggered, this, &Form1::aboutCommand);
+    addDiagnosticsItem(HH, m_desktop, this);
     HH->addSeparator();
     addAutostartItem(HH, m_desktop, this);
 
@@ -244,12 +247,15 @@ bool Form1::load() {
     m_entry = &SystemCatalogue::lookup(m_key);
     m_icon = m_entry->icon;
     setWindowIcon(iconPicture(m_icon));
+    beginStartupCheck();
     pathZ = AddressFile::readPath(addressFolders(), m_entry->addressFile);
     if (TextFile::isRegularFile(pathZ)) {
         const FileResult line = TextFile::readFirstLine(pathZ);
         if (line.ok)
             z = line.text;
     }
+    startupCheck.pathZ = pathZ;
+    startupCheck.z = z;
 
     if (SystemAddress::isServerAddress(z))
         probeHome();
@@ -258,8 +264,29 @@ bool Form1::load() {
     return true;
 }
 
+void Form1::beginStartupCheck() {
+    startupCheck = {};
+    startupCheck.system = m_key;
+    startupCheck.pathZ = pathZ;
+    startupCheck.z = z;
+    startupCheck.at = QDateTime::currentDateTime();
+    m_startupTimer.start();
+}
+
+void Form1::endStartupCheck(const FetchResult& failure, SystemAddress::Fallback why) {
+    startupCheck.home = home;
+    startupCheck.failure = failure;
+    startupCheck.why = why;
+    startupCheck.ms = m_startupTimer.elapsed();
+    if (why == SystemAddress::Fallback::None)
+        qCInfo(log::startup, "%s", qUtf8Printable(SystemCheck::logText(startupCheck)));
+    else
+        qCWarning(log::startup, "%s", qUtf8Printable(SystemCheck::logText(startupCheck)));
+}
+
 void Form1::resolveShortCode() {
     const QString code = z;
+    startupCheck.code = code;
     fetchThen(SystemAddress::lookupAddress(QString::fromUtf8(VendorSite), code),
               [this, code](const FetchResult& lookup) {
                   const auto address = lookup.outcome == FetchResult::Outcome::Page
@@ -269,6 +296,9 @@ void Form1::resolveShortCode() {
                       // A failed lookup leaves z as it was and probes nothing. A proxy that
                       // failed is named; any other failure is the lookup's.
                       home = SystemAddress::composeHome(z, m_entry->addressSuffix);
+                      endStartupCheck(lookup, lookup.outcome == FetchResult::Outcome::Proxy
+                                                  ? SystemAddress::Fallback::Proxy
+                                                  : SystemAddress::Fallback::LookupFailed);
                       const QString folder = m_desktop.programFolder();
                       navigateHome(
                           lookup.outcome == FetchResult::Outcome::Proxy
@@ -279,6 +309,7 @@ void Form1::resolveShortCode() {
                       return;
                   }
                   z = *address;
+                  startupCheck.z = z;
                   probeHome();
               });
 }
@@ -294,6 +325,7 @@ void Form1::probeHome() {
     }
     fetchThen(home, [this](const FetchResult& probe) {
         const SystemAddress::Fallback why = SystemAddress::judgeProbe(probe);
+        endStartupCheck(probe, why);
         if (why == SystemAddress::Fallback::None) {
             navigateHome({});
             return;
@@ -442,6 +474,7 @@ void Form1::trustOfferedCertificate(const QByteArray& shownFingerprint) {
     ++m_generation;
     if (!m_loadingView)
         showLoadingView();
+    beginStartupCheck();
     probeHome();
 }
 

@@ -7,6 +7,7 @@
 #include "core/SystemCatalogue.h"
 #include "net/PageFetch.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -115,6 +116,9 @@ private:
     bool load();
     void teardown();
     void buildMenus();
+    // The start-up's check, kept for the diagnostics report and logged when it has spoken.
+    void beginStartupCheck();
+    void endStartupCheck(const FetchResult& failure, SystemAddress::Fallback why);
     void resolveShortCode();
     void probeHome();
     // Shows the system, or the fallback page when one is given; a fallback for a reason that
@@ -169,8 +173,9 @@ private:
     WindowIcon m_icon = WindowIcon::Own;
     bool m_loaded = false;
     bool m_reloading = false;
-    bool m_handedToPage = false; // opened for a page's new-window request: the page decides
-    int m_generation = 0;        // grows at every load and unload; late results are dropped
+    bool m_handedToPage = false;  // opened for a page's new-window request: the page decides
+    int m_generation = 0;         // grows at every load and unload; late results are dropped
+    QElapsedTimer m_startupTimer; // since the start-up's check began
     // Shown instead of the browser while the start-up asks the server.
     QWidget* m_loadingView = nullptr;
     FallbackActions* m_fallbackActions = nullptr;

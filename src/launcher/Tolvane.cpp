@@ -188,8 +188,8 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
         }
     }
     m_contextMenu = new QMenu(this);
-    addAutostartItem(m_contextMenu, m_desktop, this);
     addDiagnosticsItem(m_contextMenu, m_desktop, this);
+    addAutostartItem(m_contextMenu, m_desktop, this);
     orderForKeyboard(focusable);
     // A system's label shows the unread count of its windows.
     connect(&UnreadBoard::instance(), &UnreadBoard::changed, this, &Tolvane::showUnreadCounts);
