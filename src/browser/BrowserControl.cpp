@@ -279,7 +279,7 @@ void BrowserControl::present(PageNotification* notification) {
                           "%d notifications of %s dropped: over %d a second or %d "
                           "a minute",
                           m_notificationLimit.takeDropped(),
-                          qPrintable(m_page->url().toDisplayString(QUrl::RemoveUserInfo)),
+                          qUtf8Printable(log::safeAddress(m_page->url().toString())),
                           notificationlimits::PerSecond, notificationlimits::PerMinute);
             });
         }

@@ -12,6 +12,12 @@
 #include <utility>
 
 namespace tolvane {
+namespace {
+
+// The failed retries that are each logged before only every tenth is (the back-off's steps).
+constexpr int LoggedRetries = 5;
+
+} // namespace
 
 SystemRecovery::SystemRecovery(InputSource input, SystemCheck::Fetcher fetch, QThreadPool* pool,
                                QObject* parent, RetrySchedule schedule)
@@ -110,6 +116,7 @@ void SystemRecovery::check() {
 }
 
 void SystemRecovery::checked(const SystemCheck::Result& result) {
+    const bool sameReason = m_lastCheck.at.isValid() && m_lastCheck.why == result.why;
     m_lastCheck = result;
     const int retry = m_schedule.retries() + 1;
     if (result.why == SystemAddress::Fallback::None) {
@@ -132,8 +139,16 @@ void SystemRecovery::checked(const SystemCheck::Result& result) {
     if (std::exchange(m_againAtOnce, false))
         m_schedule.retryNow();
     arm();
-    qCInfo(log::recovery, "retry %d failed: %s; next in %d s", retry,
-           qUtf8Printable(SystemCheck::logText(result)), secondsToNextRetry());
+    // A day of a server away is a retry every half minute: the log holds the first ones, every
+    // tenth after them and each change of reason, the rest only with the details on.
+    const QString line = QStringLiteral("retry %1 failed: %2; next in %3 s")
+                             .arg(retry)
+                             .arg(SystemCheck::logText(result))
+                             .arg(secondsToNextRetry());
+    if (retry <= LoggedRetries || retry % 10 == 0 || !sameReason)
+        qCInfo(log::recovery, "%s", qUtf8Printable(line));
+    else
+        qCDebug(log::recovery, "%s", qUtf8Printable(line));
     Q_EMIT retryFailed(result);
 }
 
