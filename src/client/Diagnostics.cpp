@@ -24,6 +24,7 @@
 #include <QSysInfo>
 #include <QWebEnginePage>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <QtWebEngineCore/qtwebenginecoreversion.h>
 
 namespace tolvane::Diagnostics {
 namespace {

@@ -67,7 +67,8 @@ QString logText(const Result& result) {
                 .arg(log::safeAddress(result.z), log::safeAddress(result.home),
                      result.why == SystemAddress::Fallback::None
                          ? QStringLiteral("found")
-                         : QLatin1String(SystemAddress::reasonName(result.why)));
+                         : QStringLiteral("failed (%1)")
+                               .arg(QLatin1String(SystemAddress::reasonName(result.why))));
     if (result.why != SystemAddress::Fallback::None) {
         if (result.failure.status != 0)
             text += QStringLiteral(", status %1").arg(result.failure.status);

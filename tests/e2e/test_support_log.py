@@ -36,6 +36,14 @@ def logged(program, pattern):
     return next((line for line in log_lines(program) if re.search(pattern, line)), None)
 
 
+def wait_logged(program, what, pattern, timeout):
+    """The first log line that matches `pattern`, once there is one; the log in the failure."""
+    try:
+        return wait_for(what, lambda: logged(program, pattern), timeout=timeout)
+    except Failure as failure:
+        raise Failure(f"{failure}; the log:\n" + "\n".join(log_lines(program)[-40:])) from None
+
+
 def diagnose(program):
     result = subprocess.run([str(program.executable), "--diagnose"], env=program.env, capture_output=True,
                             text=True, timeout=30)
@@ -50,14 +58,11 @@ def support_sees_what_happened(desktop, program_path, cleanup):
     program = Program(desktop, program_path, W4_ADDRESS, arguments=["--background"],
                       config_files={"Kelvra/Tolvane/notification-area.txt": b"W4\r\n"})
     cleanup(program)
-    wait_for("the start-up's failure in the log", lambda: logged(program, r"tolvane\.startup: W4: .*error status, status 404"),
-             timeout=40)
-    wait_for("two failed retries", lambda: logged(program, r"tolvane\.recovery: retry 2 failed: W4: .*status 404"),
-             timeout=40)
+    wait_logged(program, "the start-up's failure", r"tolvane\.startup: W4: .*failed \(status\), status 404", 40)
+    wait_logged(program, "two failed retries", r"tolvane\.recovery: retry 2 failed: W4: .*status 404", 40)
     system.set(ROUTES)
-    wait_for("the recovery", lambda: logged(program, r"tolvane\.recovery: retry \d+ passed, the system is back: W4: "),
-             timeout=60)
-    wait_for("the page that the address with a query shows", lambda: "/W4/list.asp" in system.requests(), timeout=30)
+    wait_logged(program, "the recovery", r"tolvane\.recovery: retry \d+ passed, the system is back: W4: ", 60)
+    wait_for("the page that the address with a query shows", lambda: any(target.startswith("/W4/list.asp?order=") for target in system.requests()), timeout=30)
 
     lines = log_lines(program)
     for line in lines:
@@ -66,7 +71,7 @@ def support_sees_what_happened(desktop, program_path, cleanup):
     text = "\n".join(lines)
     for expected in (r"tolvane\.program: start: Tolvane \d", r"tolvane\.proxy: proxy: ",
                      r"tolvane\.recovery: W4: waiting for the system \(start-up check failed\)",
-                     r"retry 1 failed: W4: file \S+ip-W4\.txt, 127\.0\.0\.1 \(http://127\.0\.0\.1:2000/W4/\): error status, status 404, \d+ ms; next in \d+ s"):
+                     r"retry 1 failed: W4: file \S+ip-W4\.txt, 127\.0\.0\.1 \(http://127\.0\.0\.1:2000/W4/\): failed \(status\), status 404, \d+ ms; next in \d+ s"):
         if not re.search(expected, text):
             raise Failure(f"the log lacks {expected!r}:\n{text}")
 
@@ -90,8 +95,7 @@ def support_sees_what_happened(desktop, program_path, cleanup):
     program.process.wait(timeout=10)
     time.sleep(1)
     program.restart(["--background"])
-    line = wait_for("the abnormal end in the log",
-                    lambda: logged(program, r"tolvane\.program: the last run ended abnormally at \d{4}-"), timeout=40)
+    line = wait_logged(program, "the abnormal end", r"tolvane\.program: the last run ended abnormally at \d{4}-", 40)
     wait_for("the window back in the notification area", lambda: len(re.findall(r"W4: .*: found", "\n".join(log_lines(program)))) >= 2,
              timeout=40)
     report = diagnose(program)

@@ -53,7 +53,7 @@ TEST(DiagnosticsWindow, ShowsCopiesAndSavesTheReport) {
 
     EXPECT_EQ(window.saveButton()->text(), QStringLiteral("保存…"));
     const QString chosen = folders.filePath(QStringLiteral("report.txt"));
-    desktop.saveAnswers = {QString(), chosen}; // cancelled once, then saved
+    desktop.saveAnswers << QString() << chosen; // cancelled once, then saved
     QTest::mouseClick(window.saveButton(), Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(chosen));
     QTest::mouseClick(window.saveButton(), Qt::LeftButton);
@@ -66,8 +66,7 @@ TEST(DiagnosticsWindow, ShowsCopiesAndSavesTheReport) {
     EXPECT_TRUE(desktop.messages.isEmpty());
 
     // A place that cannot be written: the user is told, nothing else happens.
-    desktop.saveAnswers = {folders.filePath(QStringLiteral("missing/folder/report.txt"))};
-    desktop.messageAnswers = {Answer::Ok};
+    desktop.saveAnswers << folders.filePath(QStringLiteral("missing/folder/report.txt"));
     EXPECT_FALSE(window.save());
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_TRUE(desktop.messages.at(0).prompt.contains(QStringLiteral("诊断信息无法保存")));
