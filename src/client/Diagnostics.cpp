@@ -5,6 +5,7 @@
 #include "client/AddressFile.h"
 #include "client/Form1.h"
 #include "client/SystemRecovery.h"
+#include "client/SystemStartup.h"
 #include "core/LogAreas.h"
 #include "core/SystemCatalogue.h"
 #include "core/UnreadBoard.h"
@@ -131,7 +132,7 @@ DiagnosticsState::System systemState(const Desktop& desktop, const CatalogueEntr
     for (Form1* form : windows) {
         if (form == windows.first()) // the address it resolved to
             system.home = form->home;
-        addCheck(system, form->startupCheck);
+        addCheck(system, form->startup()->lastCheck());
         addCheck(system, form->recovery()->lastCheck());
         if (form->recovery()->isWaiting() && !system.waiting) {
             system.waiting = true;
