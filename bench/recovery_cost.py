@@ -10,7 +10,8 @@ accepts each connection and closes it unanswered, as a server that is not there 
 the connections: each one is a window's retry. "At rest": the same four systems answer a plain
 page. After `settle` seconds each run is measured for `seconds` (ten minutes is what a day of
 waiting looks like: --seconds 600): connections (probes) per minute, CPU of the program and the
-browser engine's helper processes (percent of one core), and their memory (PSS). Run it inside
+browser engine's helper processes (percent of one core), their memory (PSS), and what the
+program's log grows by in an hour. Run it inside
 network and process namespaces of its own, as bench/side_by_side.py says:
     unshare -n -p -f --mount-proc sh -c 'ip link set lo up && python3 bench/recovery_cost.py ...'
 """
@@ -93,6 +94,12 @@ def cpu_seconds(root):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
+def log_bytes(program):
+    """What the program's log holds, over its rotated files."""
+    folder = program.folder / "home" / ".local" / "state" / "Kelvra" / "Tolvane"
+    return sum(path.stat().st_size for path in folder.glob("tolvane*.log"))
+
+
 def measure(program_path, servers, settle, seconds):
     desktop = Desktop()
     program = None
@@ -100,12 +107,14 @@ def measure(program_path, servers, settle, seconds):
         program = Program(desktop, program_path, FILES, arguments=["--background"], config_files=REMEMBERED)
         wait_for("four icons", lambda: len(desktop.tray_icons()) == 4, timeout=60)
         time.sleep(settle)
-        requests, cpu, start = servers.requests(), cpu_seconds(program.process.pid), time.monotonic()
+        requests, cpu, logged = servers.requests(), cpu_seconds(program.process.pid), log_bytes(program)
+        start = time.monotonic()
         time.sleep(seconds)
         elapsed = time.monotonic() - start
         return {"probes/min": (servers.requests() - requests) * 60 / elapsed,
                 "cpu %": (cpu_seconds(program.process.pid) - cpu) * 100 / elapsed,
-                "pss MiB": pss_mib(program.process.pid)}
+                "pss MiB": pss_mib(program.process.pid),
+                "log KiB/h": (log_bytes(program) - logged) / 1024 * 3600 / elapsed}
     finally:
         if program:
             program.close()
@@ -123,12 +132,16 @@ def main():
     resting = measure(args.program, PresentServers(), args.settle, args.seconds)
     print(f"four windows, {args.seconds:.0f} s after {args.settle:.0f} s settling")
     print(f"{'':12}{'waiting':>12}{'at rest':>12}")
-    for figure in ("probes/min", "cpu %", "pss MiB"):
+    for figure in ("probes/min", "cpu %", "pss MiB", "log KiB/h"):
         print(f"{figure:12}{waiting[figure]:12.1f}{resting[figure]:12.1f}")
     # Once the back-off has reached its cap (after about 37 s): at most one probe per 30 s per
     # window, a little less with the jitter.
     if args.settle >= 40 and waiting["probes/min"] > 4 * 2 + 0.5:
         print("more than one probe per 30 s per window")
+        return 1
+    # A day of either fits in one log file before it rotates (1 MiB).
+    if max(waiting["log KiB/h"], resting["log KiB/h"]) * 24 > 1024:
+        print("a day's log is more than the rotation cap")
         return 1
     return 0
 

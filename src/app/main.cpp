@@ -1,16 +1,22 @@
 #include "browser/BrowserControl.h"
 #include "browser/BrowserEngine.h"
 #include "browser/SpareBrowser.h"
+#include "client/Diagnostics.h"
 #include "client/Form1.h"
 #include "client/TraySystems.h"
 #include "core/CommandLine.h"
+#include "core/LogAreas.h"
 #include "core/SystemCatalogue.h"
 #include "core/UnreadBoard.h"
+#include "core/VendorEndpoints.h"
 #include "launcher/OpenRequests.h"
 #include "launcher/Tolvane.h"
+#include "net/ProxyRules.h"
 #include "platform/desktop/FirstPaint.h"
 #include "platform/desktop/QtDesktop.h"
 #include "platform/desktop/Translations.h"
+#include "platform/log/ProgramLog.h"
+#include "platform/log/RunMarker.h"
 #include "platform/session/EndRequest.h"
 #include "platform/session/RunningCopy.h"
 #include "platform/text/ConsoleText.h"
@@ -40,6 +46,29 @@ void closeForSessionEnd(tolvane::Tolvane& launcher, QSessionManager& manager) {
     manager.release();
 }
 
+void nameTheProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelvra"));
+}
+
+// `tolvane --diagnose`: the running copy's report, with its windows, or, when none runs, what
+// the files say. No window opens.
+int diagnose(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    nameTheProgram();
+    tolvane::RunningCopy copies;
+    std::optional<QString> report;
+    if (copies.anotherCopyListens())
+        report = copies.askForReport();
+    if (!report) {
+        tolvane::Diagnostics::setLastRunEnd(
+            tolvane::RunMarker(tolvane::userStateFolder()).lastAbnormalEnd());
+        report = tolvane::Diagnostics::report(tolvane::QtDesktop(), false);
+    }
+    tolvane::writeToConsole(*report, tolvane::ConsoleStream::Output);
+    return 0;
+}
+
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -62,11 +91,21 @@ int main(int argc, char** argv) {
                                 tolvane::ConsoleStream::Error);
         return tolvane::CommandLine::RefusedStatus;
     }
+    if (commandLine.action == tolvane::CommandLine::Action::Diagnose)
+        return diagnose(argc, argv);
+
+    // The last run's mark is read before this run writes anything to the log.
+    tolvane::RunMarker marker(tolvane::userStateFolder());
+    const std::optional<QDateTime> lastAbnormalEnd = marker.lastAbnormalEnd();
+    const tolvane::ProgramLog programLog(tolvane::userStateFolder(), commandLine.verbose);
+    qCInfo(tolvane::log::program, "start: Tolvane %s (%s), Qt %s, pid %lld, arguments: %s",
+           tolvane::TolvaneVersion, tolvane::TolvaneBuild, qVersion(),
+           static_cast<long long>(QCoreApplication::applicationPid()),
+           qUtf8Printable(argumentsOf(argc, argv).join(QLatin1Char(' '))));
 
     tolvane::BrowserEngine::prepare();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QApplication::setOrganizationName(QStringLiteral("Kelvra"));
+    nameTheProgram();
     tolvane::Translations::installChinese(app);
     // Windows in the notification area are still open windows: only the launcher ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -80,6 +119,7 @@ int main(int argc, char** argv) {
     tolvane::RunningCopy copies;
     const bool laterCopy = !copies.listen() && copies.anotherCopyListens();
     if (laterCopy) {
+        qCInfo(tolvane::log::program, "another copy runs already: this one hands over to it");
         // A start in the background finds the program running already: nothing to do.
         if (commandLine.background)
             return 0;
@@ -94,8 +134,20 @@ int main(int argc, char** argv) {
         }
     }
     copies.acceptOpenRequests(tolvane::SystemCatalogue::keys());
+    // Only the copy that runs on marks its run: a later copy ends at once.
+    if (!laterCopy) {
+        marker.begin();
+        if (lastAbnormalEnd)
+            qCWarning(tolvane::log::program, "the last run ended abnormally at %s",
+                      qUtf8Printable(lastAbnormalEnd->toString(Qt::ISODateWithMs)));
+        tolvane::Diagnostics::setLastRunEnd(lastAbnormalEnd);
+    }
+    qCInfo(tolvane::log::proxy, "proxy: %s",
+           qUtf8Printable(tolvane::ProxyRules::ofEnvironment().summary()));
 
     tolvane::QtDesktop desktop(&copies);
+    // A later copy's `--diagnose` gets this copy's report, with its windows.
+    copies.answerReports([&desktop] { return tolvane::Diagnostics::report(desktop, true); });
     tolvane::Tolvane launcher(desktop);
     QObject::connect(&copies, &tolvane::RunningCopy::comeForwardRequested, &launcher,
                      &tolvane::Tolvane::comeForward);
@@ -134,14 +186,21 @@ int main(int argc, char** argv) {
     // The system asking the program to end (a session that ends without asking the windows, a
     // shutdown) ends it as the user's own close does.
     tolvane::EndRequest endRequest;
-    QObject::connect(&endRequest, &tolvane::EndRequest::requested, &launcher,
-                     [&desktop] { desktop.endProcess(); });
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &launcher,
-        [&launcher](QSessionManager& manager) { closeForSessionEnd(launcher, manager); });
+    QObject::connect(&endRequest, &tolvane::EndRequest::requested, &launcher, [&desktop] {
+        qCInfo(tolvane::log::program, "the system asks the program to end");
+        desktop.endProcess();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &launcher,
+                     [&launcher](QSessionManager& manager) {
+                         qCInfo(tolvane::log::program, "the desktop session ends");
+                         closeForSessionEnd(launcher, manager);
+                     });
     // The event loop ends only with the process end (Desktop::endProcess), which bounds the
     // time that is left.
     const int status = app.exec();
     tolvane::BrowserControl::shutDownAll();
+    qCInfo(tolvane::log::program, "end: normal, status %d", status);
+    if (!laterCopy)
+        marker.end();
     return status;
 }

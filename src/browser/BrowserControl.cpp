@@ -1,5 +1,7 @@
 #include "browser/BrowserControl.h"
 
+#include "core/LogAreas.h"
+
 #include "browser/NotificationBridge.h"
 #include "browser/PageNotification.h"
 #include "browser/PagePrinter.h"
@@ -26,8 +28,6 @@
 
 namespace tolvane {
 namespace {
-
-Q_LOGGING_CATEGORY(notificationLog, "tolvane.notifications")
 
 QString dialogTitle(const QUrl& origin) {
     return origin.host().isEmpty() ? QString() : origin.host();
@@ -163,6 +163,8 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
     const bool byUser = std::exchange(m_lastRequestByUser, false);
     if (const auto refused =
             m_windowLimit.refusal({byUser, false, m_systemWindows ? m_systemWindows() : 0})) {
+        qCInfo(log::limits, "window from %s refused: %s",
+               qUtf8Printable(log::safeAddress(url().toString())), qUtf8Printable(*refused));
         Q_EMIT windowRefused(*refused);
         return nullptr;
     }
@@ -174,8 +176,11 @@ void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const 
     // The frame guard's word that it refused a window (see WindowGuardScript); a page that
     // writes the same only puts the same text in the status bar.
     if (message == QLatin1String(WindowGuardMessage))
-        if (const auto refused = m_windowLimit.refusal({false, true, 0}))
+        if (const auto refused = m_windowLimit.refusal({false, true, 0})) {
+            qCInfo(log::limits, "window from a frame of %s refused: %s",
+                   qUtf8Printable(log::safeAddress(url().toString())), qUtf8Printable(*refused));
             Q_EMIT windowRefused(*refused);
+        }
 }
 
 void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& message) {
@@ -270,11 +275,11 @@ void BrowserControl::present(PageNotification* notification) {
             m_dropReportDue = true;
             QTimer::singleShot(std::chrono::minutes(1), this, [this] {
                 m_dropReportDue = false;
-                qCWarning(notificationLog,
+                qCWarning(log::notifications,
                           "%d notifications of %s dropped: over %d a second or %d "
                           "a minute",
                           m_notificationLimit.takeDropped(),
-                          qPrintable(m_page->url().toDisplayString(QUrl::RemoveUserInfo)),
+                          qUtf8Printable(log::safeAddress(m_page->url().toString())),
                           notificationlimits::PerSecond, notificationlimits::PerMinute);
             });
         }

@@ -122,6 +122,7 @@ public:
     void setResizable(bool resizable) { m_resizable = resizable; }
     // The system whose client window this is: windows of one system are counted together.
     void setSystem(const QString& key) { m_system = key; }
+    const QString& system() const { return m_system; }
     bool resizable() const { return m_resizable; }
 
     // The page object a new-window request is answered with.

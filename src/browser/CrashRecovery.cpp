@@ -1,6 +1,7 @@
 #include "browser/CrashRecovery.h"
 
 #include "browser/BrowserControl.h"
+#include "core/LogAreas.h"
 #include "platform/desktop/Announcement.h"
 
 #include <QApplication>
@@ -65,11 +66,24 @@ bool CrashRecovery::noticeShown() const {
     return !m_notice->isHidden();
 }
 
-void CrashRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status) {
+void CrashRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status,
+                                  int exitCode) {
     if (status == QWebEnginePage::NormalTerminationStatus)
         return;
     const CrashTally::Response response = m_tally.record();
-    if (m_browser->page()->isLoading())
+    const bool loading = m_browser->page()->isLoading();
+    qCWarning(log::renderer, "%s: renderer of %s ended %s (code %d); %s",
+              qUtf8Printable(m_browser->system()),
+              qUtf8Printable(log::safeAddress(m_browser->url().toString())),
+              status == QWebEnginePage::CrashedTerminationStatus  ? "by a crash"
+              : status == QWebEnginePage::KilledTerminationStatus ? "killed"
+                                                                  : "abnormally",
+              exitCode,
+              loading ? "a navigation brings its page"
+              : response == CrashTally::Response::Reload
+                  ? "asked for again"
+                  : "second end within a minute: notice shown");
+    if (loading)
         return; // the navigation under way brings its page in a new renderer
     if (response == CrashTally::Response::Reload)
         loadAgain();

@@ -32,7 +32,7 @@ protected:
 private:
     explicit CrashRecovery(BrowserControl* browser);
 
-    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status);
+    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     void loadAgain();
     void showNotice();
     void hideNotice();

@@ -1,5 +1,7 @@
 #include "browser/Download.h"
 
+#include "core/LogAreas.h"
+
 #include <QDir>
 #include <QFile>
 #include <QWebEngineDownloadRequest>
@@ -52,6 +54,9 @@ QString failureText(QWebEngineDownloadRequest::DownloadInterruptReason reason) {
 Download::Download(QWebEngineDownloadRequest* request, QObject* parent)
     : QObject(parent), m_fileName(request->downloadFileName()), m_url(request->url()),
       m_path(QDir(request->downloadDirectory()).filePath(request->downloadFileName())) {
+    qCInfo(log::downloads, "started: %s from %s, %lld bytes announced", qUtf8Printable(m_fileName),
+           qUtf8Printable(log::safeAddress(m_url.toString())),
+           static_cast<long long>(request->totalBytes()));
     follow(request);
 }
 
@@ -116,6 +121,12 @@ void Download::end(State state) {
     } else if (m_total < 0) {
         m_total = m_received;
     }
+    qCInfo(log::downloads, "%s: %s, %lld bytes",
+           state == State::Done ? "done"
+           : state == State::Cancelled
+               ? "cancelled"
+               : qUtf8Printable(QStringLiteral("failed (%1)").arg(m_failure)),
+           qUtf8Printable(m_fileName), static_cast<long long>(m_received));
     Q_EMIT finished();
 }
 

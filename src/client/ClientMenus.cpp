@@ -1,6 +1,7 @@
 #include "client/ClientMenus.h"
 
 #include "browser/BrowserControl.h"
+#include "client/DiagnosticsWindow.h"
 #include "client/Form1.h"
 #include "client/SystemStartup.h"
 #include "core/SystemCatalogue.h"
@@ -46,6 +47,7 @@ ClientMenus::ClientMenus(Form1& window, Desktop& desktop)
     QMenu* HH = bar->addMenu(QStringLiteral("帮助(H)"));
     m_aboutItem = HH->addAction(QStringLiteral("关于我们"));
     connect(m_aboutItem, &QAction::triggered, this, &ClientMenus::aboutCommand);
+    addDiagnosticsItem(HH, m_desktop, &window);
     HH->addSeparator();
     addAutostartItem(HH, m_desktop, &window);
 

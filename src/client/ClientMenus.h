@@ -13,8 +13,8 @@ class Desktop;
 class Form1;
 
 // A client window's menus and their commands: 文件(F) (重新开始, 试用登录, 关闭), 服务器设置
-// (the address of each system), 网络(E) (the maker's pages), 帮助(H) (关于我们, the autostart
-// entry), and the notification icon's menu, which offers the File items.
+// (the address of each system), 网络(E) (the maker's pages), 帮助(H) (关于我们, 诊断信息, the
+// autostart entry), and the notification icon's menu, which offers the File items.
 class ClientMenus final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(ClientMenus)

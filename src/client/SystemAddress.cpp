@@ -71,8 +71,6 @@ Fallback judgeProbe(const FetchResult& probe) {
     return Fallback::Broken;
 }
 
-namespace {
-
 const char* reasonName(Fallback why) {
     switch (why) {
     case Fallback::LookupFailed:
@@ -98,6 +96,8 @@ const char* reasonName(Fallback why) {
     }
     return "unknown";
 }
+
+namespace {
 
 QStringList problemNames(CertificateProblems problems) {
     QStringList names;
@@ -175,6 +175,33 @@ QUrl fallbackUrl(const QString& programFolder, const QString& home, const FetchR
             items << qMakePair("entered", QUrl(home).host());
     }
     return fallbackPage(programFolder, home, why, items);
+}
+
+QString reasonText(Fallback why, const FetchResult& failure) {
+    switch (why) {
+    case Fallback::None:
+        return QStringLiteral("系统可用");
+    case Fallback::LookupFailed:
+        return QStringLiteral("短代码无法解析");
+    case Fallback::Unreachable:
+        return QStringLiteral("无法连接服务器");
+    case Fallback::TimedOut:
+        return QStringLiteral("服务器没有及时应答");
+    case Fallback::BadStatus:
+        return QStringLiteral("服务器应答了状态 %1").arg(failure.status);
+    case Fallback::EmptyPage:
+        return QStringLiteral("服务器应答了空白页");
+    case Fallback::Refused:
+        return QStringLiteral("服务器的页面说“不存在”");
+    case Fallback::Broken:
+        return QStringLiteral("服务器的应答不完整或不是 HTTP");
+    case Fallback::Certificate:
+        return QStringLiteral("证书不被信任（SHA-256 %1）")
+            .arg(QString::fromLatin1(failure.certificate.certificate.sha256.toHex()));
+    case Fallback::Proxy:
+        return QStringLiteral("代理 %1 失败").arg(failure.proxy);
+    }
+    return QString();
 }
 
 } // namespace tolvane::SystemAddress

@@ -42,6 +42,12 @@ enum class Fallback {
 
 Fallback judgeProbe(const FetchResult& probe);
 
+// Why a check failed as the fallback page names it ("unreachable"), also in the log; "unknown"
+// for None. And the same in the user's words with what the fetch knows of it ("服务器应答了状态
+// 404"), for the diagnostics report.
+const char* reasonName(Fallback why);
+QString reasonText(Fallback why, const FetchResult& failure);
+
 // The fallback page's file beside the program, without a query.
 QUrl fallbackFile(const QString& programFolder);
 // The fallback page beside the program, with the system's address in "u", the reason in "why"

@@ -1,10 +1,15 @@
 #include "client/SystemCheck.h"
 
+#include "core/LogAreas.h"
 #include "platform/text/TextFile.h"
+
+#include <QElapsedTimer>
 
 namespace tolvane::SystemCheck {
 
-Result run(const Input& input, const Fetcher& fetch) {
+namespace {
+
+Result check(const Input& input, const Fetcher& fetch) {
     Result result;
     result.pathZ = AddressFile::readPath(input.folders, input.addressFile);
     result.z = input.z;
@@ -37,6 +42,44 @@ Result run(const Input& input, const Fetcher& fetch) {
     result.failure = fetch(result.home, options);
     result.why = SystemAddress::judgeProbe(result.failure);
     return result;
+}
+
+} // namespace
+
+Result run(const Input& input, const Fetcher& fetch) {
+    const QDateTime at = QDateTime::currentDateTime();
+    QElapsedTimer took;
+    took.start();
+    Result result = check(input, fetch);
+    result.system = input.system;
+    result.at = at;
+    result.ms = took.elapsed();
+    return result;
+}
+
+QString logText(const Result& result) {
+    QString text =
+        QStringLiteral("%1: file %2, ")
+            .arg(result.system, result.pathZ.isEmpty() ? QStringLiteral("(none)") : result.pathZ);
+    if (!result.code.isEmpty())
+        text += QStringLiteral("short code %1 -> ").arg(log::safeAddress(result.code));
+    text += QStringLiteral("%1 (%2): %3")
+                .arg(log::safeAddress(result.z), log::safeAddress(result.home),
+                     result.why == SystemAddress::Fallback::None
+                         ? QStringLiteral("found")
+                         : QStringLiteral("failed (%1)")
+                               .arg(QLatin1String(SystemAddress::reasonName(result.why))));
+    if (result.why != SystemAddress::Fallback::None) {
+        if (result.failure.status != 0)
+            text += QStringLiteral(", status %1").arg(result.failure.status);
+        if (!result.failure.proxy.isEmpty())
+            text += QStringLiteral(", proxy %1").arg(result.failure.proxy);
+        if (result.why == SystemAddress::Fallback::Certificate)
+            text += QStringLiteral(", certificate sha256 %1")
+                        .arg(QString::fromLatin1(
+                            result.failure.certificate.certificate.sha256.toHex()));
+    }
+    return text + QStringLiteral(", %1 ms").arg(result.ms);
 }
 
 QUrl fallbackUrl(const QString& programFolder, const Result& result) {

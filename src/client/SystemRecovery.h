@@ -47,6 +47,8 @@ public:
     // The number of the next retry and the seconds until it; zeros while a retry runs.
     int nextRetry() const;
     int secondsToNextRetry() const;
+    // The last retry's check; no time when none ran.
+    const SystemCheck::Result& lastCheck() const { return m_lastCheck; }
 
 Q_SIGNALS:
     void waitingChanged(bool waiting);
@@ -80,6 +82,8 @@ private:
     QUrl m_page;                // what loads once the system is back; empty for its address
     bool m_againAtOnce = false; // a signal came while a check ran
     int m_generation = 0;       // grows at stop(); a late check is then dropped
+    QString m_system;           // the system's key, for the log
+    SystemCheck::Result m_lastCheck;
 };
 
 } // namespace tolvane

@@ -3,6 +3,7 @@
 #include "client/RecoveryRules.h"
 #include "client/SystemAddress.h"
 #include "client/SystemRecovery.h"
+#include "core/LogAreas.h"
 #include "core/SystemCatalogue.h"
 #include "core/VendorEndpoints.h"
 #include "platform/desktop/Desktop.h"
@@ -46,6 +47,7 @@ void SystemStartup::start(const CatalogueEntry& entry) {
         if (line.ok)
             m_z = line.text;
     }
+    beginCheck();
     if (SystemAddress::isServerAddress(m_z))
         probeHome();
     else
@@ -58,8 +60,29 @@ void SystemStartup::stop() {
     m_recovery->stop();
 }
 
+void SystemStartup::beginCheck() {
+    m_check = {};
+    m_check.system = m_entry->key;
+    m_check.pathZ = m_pathZ;
+    m_check.z = m_z;
+    m_checkTimer.start();
+    m_check.at = QDateTime::currentDateTime();
+}
+
+void SystemStartup::endCheck(const FetchResult& failure, SystemAddress::Fallback why) {
+    m_check.home = m_home;
+    m_check.failure = failure;
+    m_check.why = why;
+    m_check.ms = m_checkTimer.elapsed();
+    if (why == SystemAddress::Fallback::None)
+        qCInfo(log::startup, "%s", qUtf8Printable(SystemCheck::logText(m_check)));
+    else
+        qCWarning(log::startup, "%s", qUtf8Printable(SystemCheck::logText(m_check)));
+}
+
 void SystemStartup::resolveShortCode() {
     const QString code = m_z;
+    m_check.code = code;
     fetchThen(SystemAddress::lookupAddress(QString::fromUtf8(VendorSite), code),
               [this, code](const FetchResult& lookup) {
                   const auto address = lookup.outcome == FetchResult::Outcome::Page
@@ -69,6 +92,9 @@ void SystemStartup::resolveShortCode() {
                       // A failed lookup leaves z as it was and probes nothing. A proxy that
                       // failed is named; any other failure is the lookup's.
                       m_home = SystemAddress::composeHome(m_z, m_entry->addressSuffix);
+                      endCheck(lookup, lookup.outcome == FetchResult::Outcome::Proxy
+                                           ? SystemAddress::Fallback::Proxy
+                                           : SystemAddress::Fallback::LookupFailed);
                       const QString folder = m_desktop.programFolder();
                       decide(lookup.outcome == FetchResult::Outcome::Proxy
                                  ? SystemAddress::fallbackUrl(folder, m_home, lookup, code)
@@ -78,6 +104,7 @@ void SystemStartup::resolveShortCode() {
                       return;
                   }
                   m_z = *address;
+                  m_check.z = m_z;
                   probeHome();
               });
 }
@@ -90,6 +117,7 @@ void SystemStartup::probeHome() {
     m_window.loadWithheld(QUrl(m_home));
     fetchThen(m_home, [this](const FetchResult& probe) {
         const SystemAddress::Fallback why = SystemAddress::judgeProbe(probe);
+        endCheck(probe, why);
         if (why == SystemAddress::Fallback::None) {
             decide({});
             return;
@@ -135,6 +163,7 @@ void SystemStartup::fetchThen(const QString& url, std::function<void(const Fetch
 
 SystemCheck::Input SystemStartup::checkInput() const {
     SystemCheck::Input input;
+    input.system = m_entry->key;
     input.folders = addressFolders();
     input.addressFile = m_entry->addressFile;
     input.addressSuffix = m_entry->addressSuffix;
@@ -221,6 +250,7 @@ void SystemStartup::trustOfferedCertificate(const QByteArray& shownFingerprint) 
     // view again until the probe has spoken.
     ++m_generation;
     m_window.showLoadingView();
+    beginCheck();
     probeHome();
 }
 

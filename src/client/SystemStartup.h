@@ -5,6 +5,7 @@
 #include "net/PageFetch.h"
 #include "net/TrustedCertificates.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -89,6 +90,9 @@ public:
     QList<TrustedCertificate> trustedCertificates() const;
 
     SystemRecovery* recovery() const { return m_recovery; }
+    // The start-up's own check (the first one, or the one after a certificate was trusted), for
+    // the diagnostics report; no time before it has spoken.
+    const SystemCheck::Result& lastCheck() const { return m_check; }
     const Fetcher& fetcher() const { return m_fetch; }
 
     // Where fetches run: never on the user-interface thread, and a slow server holds one thread
@@ -96,6 +100,9 @@ public:
     static QThreadPool* fetchPool();
 
 private:
+    // The check is logged once it has spoken, with its reason and how long it took.
+    void beginCheck();
+    void endCheck(const FetchResult& failure, SystemAddress::Fallback why);
     void resolveShortCode();
     void probeHome();
     // The probe's failure: its fallback page, and the certificate the user may trust.
@@ -124,6 +131,8 @@ private:
     // the fallback page that shows it.
     std::optional<TrustedCertificate> m_offeredCertificate;
     QUrl m_offeredPage;
+    SystemCheck::Result m_check;
+    QElapsedTimer m_checkTimer;
 };
 
 } // namespace tolvane

@@ -78,6 +78,14 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             wanted.action = Action::ShowHelp;
             return wanted;
         }
+        if (argument == QLatin1String("--diagnose")) {
+            wanted.action = Action::Diagnose;
+            continue;
+        }
+        if (argument == QLatin1String("--verbose")) {
+            wanted.verbose = true;
+            continue;
+        }
         if (argument == QLatin1String("--background")) {
             wanted.background = true;
             continue;
@@ -112,6 +120,10 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     if (openGiven && wanted.background)
         return refuse(QStringLiteral("--open 和 --background 不能同时使用。"));
+    if (wanted.action == Action::Diagnose && (openGiven || wanted.background))
+        return refuse(
+            QStringLiteral("--diagnose 不能和 %1 同时使用。")
+                .arg(openGiven ? QStringLiteral("--open") : QStringLiteral("--background")));
     return wanted;
 }
 
@@ -126,6 +138,9 @@ QString CommandLine::helpText() {
         "                  由正在运行的程序打开该系统的窗口，或把已打开的窗口恢复到最前面。\n"
         "  --background    在后台启动：启动窗口最小化，上次退出时在通知区域中的系统\n"
         "                  重新在通知区域中打开（登录系统时启动即用此选项）。\n"
+        "  --diagnose      把诊断信息（版本、各系统的地址和状态、代理、日志的最后部分）\n"
+        "                  输出到标准输出，不打开窗口。程序正在运行时由它回答，包括它的窗口。\n"
+        "  --verbose       在日志中记录更多细节，并同时输出到标准错误。\n"
         "  -h, --help      显示本帮助。\n"
         "\n"
         "系统（大小写均可）：\n");

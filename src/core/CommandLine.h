@@ -8,11 +8,12 @@ namespace tolvane {
 // What the program is asked to do on its command line. The toolkit's own options (-platform,
 // -style, -session ...) are left to it; every other option and argument must be the program's.
 struct CommandLine {
-    enum class Action { Start, ShowHelp, Refuse };
+    enum class Action { Start, ShowHelp, Diagnose, Refuse };
 
     Action action = Action::Start;
     QString openKey;         // the system to open, in the catalogue's spelling; empty for none
     bool background = false; // start quietly, back in the notification area
+    bool verbose = false;    // the log's details too
     QString error;           // why the command line was refused, for standard error
 
     // `arguments` without the program's name.

@@ -1,5 +1,6 @@
 #include "launcher/Tolvane.h"
 
+#include "client/DiagnosticsWindow.h"
 #include "client/Form1.h"
 #include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
@@ -187,6 +188,7 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
         }
     }
     m_contextMenu = new QMenu(this);
+    addDiagnosticsItem(m_contextMenu, m_desktop, this);
     addAutostartItem(m_contextMenu, m_desktop, this);
     orderForKeyboard(focusable);
     // A system's label shows the unread count of its windows.

@@ -141,6 +141,24 @@ QStringList ProxyRules::engineSwitches() const {
     return switches;
 }
 
+QString ProxyRules::summary() const {
+    if (!namesProxy())
+        return QStringLiteral("the environment names no proxy: the system's proxy settings");
+    if (m_bypassAll)
+        return QStringLiteral("no_proxy=*: every address direct");
+    QStringList parts;
+    if (m_http)
+        parts << QStringLiteral("http ") + m_http->text();
+    if (m_https)
+        parts << QStringLiteral("https ") + m_https->text();
+    QStringList direct = m_bypassNames;
+    for (const auto& [address, bits] : m_bypassSubnets)
+        direct << address + QLatin1Char('/') + QString::number(bits);
+    direct << QStringLiteral("local addresses");
+    parts << QStringLiteral("direct: ") + direct.join(QStringLiteral(", "));
+    return QStringLiteral("from the environment: ") + parts.join(QStringLiteral("; "));
+}
+
 std::optional<ProxyServer> proxyForRequest(const QUrl& url) {
     if (isLocalHost(url.host()))
         return std::nullopt;

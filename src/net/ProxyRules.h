@@ -44,6 +44,9 @@ public:
     // The browser engine's switches that make it follow exactly these rules; none when the
     // rules name no proxy.
     QStringList engineSwitches() const;
+    // The proxies in force, for the log and the diagnostics report ("http 10.0.0.1:3128,
+    // https 10.0.0.1:3128, direct: *.corp.example"); never a user name or password.
+    QString summary() const;
 
 private:
     bool bypasses(const QString& host) const;

@@ -1,5 +1,7 @@
 #include "net/TrustedCertificates.h"
 
+#include "core/LogAreas.h"
+
 #include "platform/text/TextFile.h"
 
 #include <QDateTime>
@@ -127,7 +129,17 @@ QString TrustedCertificates::trust(const QString& system, const TrustedCertifica
     });
     certificates.append(certificate);
     systems.insert(system, toJson(certificates));
-    return write(m_path, systems);
+    const QString error = write(m_path, systems);
+    if (error.isEmpty())
+        qCInfo(log::certificates, "trusted for %s at %s:%u: sha256 %s", qUtf8Printable(system),
+               qUtf8Printable(certificate.host), certificate.port,
+               certificate.sha256.toHex().constData());
+    else
+        qCWarning(log::certificates, "trust for %s not saved: %s", qUtf8Printable(system),
+                  qUtf8Printable(error));
+    if (setAside && !setAside->isEmpty())
+        qCWarning(log::certificates, "damaged file set aside as %s", qUtf8Printable(*setAside));
+    return error;
 }
 
 QString TrustedCertificates::forget(const QString& system) {
@@ -136,6 +148,8 @@ QString TrustedCertificates::forget(const QString& system) {
         return {};
     QJsonObject systems = *read;
     systems.remove(system);
+    qCInfo(log::certificates, "certificates trusted for %s forgotten (a new address)",
+           qUtf8Printable(system));
     return write(m_path, systems);
 }
 

@@ -10,5 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tolvane::CommandLine line = tolvane::CommandLine::parse(arguments);
     if (line.action == tolvane::CommandLine::Action::Refuse && line.error.isEmpty())
         __builtin_trap();
+    // The report opens nothing and starts nothing in the background.
+    if (line.action == tolvane::CommandLine::Action::Diagnose &&
+        (!line.openKey.isEmpty() || line.background))
+        __builtin_trap();
     return 0;
 }

@@ -19,10 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (taken != takenInPieces || whole.refused() != pieces.refused())
         __builtin_trap();
-    for (const tolvane::CopyRequests::Request& request : taken)
+    for (const tolvane::CopyRequests::Request& request : taken) {
         if (request.kind == tolvane::CopyRequests::Request::Kind::Open &&
             !openable.contains(request.key))
             __builtin_trap();
+        // A report is asked for only by its own whole line.
+        if (request.kind == tolvane::CopyRequests::Request::Kind::Diagnose &&
+            (!request.key.isEmpty() || !sent.contains(tolvane::CopyRequests::diagnose())))
+            __builtin_trap();
+    }
     // A refused caller is heard no more.
     if (whole.refused() && !whole.take(tolvane::CopyRequests::comeForward(), openable).isEmpty())
         __builtin_trap();

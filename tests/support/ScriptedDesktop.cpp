@@ -11,6 +11,7 @@ ScriptedDesktop::~ScriptedDesktop() {
         << messageAnswers.size() << " message answer(s) left unused";
     EXPECT_TRUE(inputAnswers.isEmpty()) << inputAnswers.size() << " input answer(s) left unused";
     EXPECT_TRUE(loginAnswers.isEmpty()) << loginAnswers.size() << " login answer(s) left unused";
+    EXPECT_TRUE(saveAnswers.isEmpty()) << saveAnswers.size() << " save answer(s) left unused";
 }
 
 Answer ScriptedDesktop::showMessage(QWidget*, const QString& prompt, Buttons buttons, BoxIcon icon,
@@ -24,6 +25,16 @@ Answer ScriptedDesktop::showMessage(QWidget*, const QString& prompt, Buttons but
         return Answer::No;
     }
     return messageAnswers.dequeue();
+}
+
+QString ScriptedDesktop::saveFileName(QWidget*, const QString& title, const QString& suggested,
+                                      const QString&) {
+    saveSuggestions.append(suggested);
+    if (saveAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected save dialog: " << title.toStdString();
+        return QString();
+    }
+    return saveAnswers.dequeue();
 }
 
 QString ScriptedDesktop::inputBox(QWidget*, const QString& prompt, const QString& title,

@@ -36,6 +36,8 @@ public:
     QQueue<Answer> messageAnswers;
     QQueue<QString> inputAnswers;
     QQueue<std::optional<Credentials>> loginAnswers;
+    QQueue<QString> saveAnswers; // the paths a save dialog picks; the empty text cancels
+    QStringList saveSuggestions; // what each save dialog offered
 
     QList<ShownMessage> messages;
     QList<ShownInput> inputs;
@@ -63,6 +65,8 @@ public:
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                         const QString& filter) override;
     bool printPreview(QWidget* parent, QPrinter& printer,
                       const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;

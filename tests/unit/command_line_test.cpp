@@ -29,6 +29,16 @@ TEST(CommandLine, OptionsKeysAndRefusals) {
          nullptr},
         {{"--session", "1234", "--background"}, Action::Start, "", true, nullptr},
         {{"--help"}, Action::ShowHelp, "", false, nullptr},
+        {{"--diagnose"}, Action::Diagnose, "", false, nullptr},
+        {{"--verbose", "--diagnose", "-platform", "offscreen"},
+         Action::Diagnose,
+         "",
+         false,
+         nullptr},
+        {{"--verbose", "--open", "W4"}, Action::Start, "W4", false, nullptr},
+        {{"--diagnose", "--open", "W4"}, Action::Refuse, "", false, "--diagnose"},
+        {{"--background", "--diagnose"}, Action::Refuse, "", false, "--background"},
+        {{"--diagnose=1"}, Action::Refuse, "", false, "“--diagnose=1”"},
         {{"-h", "--bogus"}, Action::ShowHelp, "", false, nullptr},
         // Whole keys only, and none that the catalogue does not have.
         {{"--open", "tmf"}, Action::Refuse, "", false, "“tmf”"},
@@ -62,8 +72,8 @@ TEST(CommandLine, OptionsKeysAndRefusals) {
 
 TEST(CommandLine, HelpNamesTheOptionsAndEverySystem) {
     const QString help = CommandLine::helpText();
-    for (const char* part :
-         {"用法：tolvane", "--open 系统", "--background", "--help", "W4", "商务通", "LB",
-          "办公自动化", "tmfk ", "财务管理（专业版）", "tmfks", "财务管理（个体版）"})
+    for (const char* part : {"用法：tolvane", "--open 系统", "--background", "--diagnose",
+                             "--verbose", "--help", "W4", "商务通", "LB", "办公自动化", "tmfk ",
+                             "财务管理（专业版）", "tmfks", "财务管理（个体版）"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(part))) << part;
 }

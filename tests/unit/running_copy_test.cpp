@@ -113,6 +113,9 @@ TEST(RunningCopy, RequestsAreToldApartAndOnlyWellFormedOnesAreTaken) {
         {"come-forward\n", 1, {}, ""},
         {"open W4\n", 0, {"W4"}, "ok\n"},
         {"come-forward\nopen LB\n", 1, {"LB"}, "ok\n"},
+        // No report is given here: the request is refused.
+        {"diagnose\n", 0, {}, ""},
+        {"diagnose \n", 0, {}, ""},
         // Malformed or unknown: nothing happens and nothing is answered.
         {"open tmfk\n", 0, {}, ""}, // a key this copy does not accept
         {"open w4\n", 0, {}, ""},
@@ -184,4 +187,36 @@ TEST(RunningCopy, ALaterCopyHandsOverASystemAndRequestsAtOnceAreAllTaken) {
     EXPECT_EQ(later.get(), (std::vector<bool>{false, true, true, false}));
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open.at(0).at(0).toString(), QStringLiteral("W4"));
+}
+
+TEST(RunningCopy, ALaterCopyGetsTheRunningCopysReport) {
+    QTemporaryDir dir;
+    const QString channel = dir.filePath(QStringLiteral("tolvane.socket"));
+    RunningCopy running(channel);
+    ASSERT_TRUE(running.listen());
+    const auto askLater = [&channel] {
+        return std::async(std::launch::async, [&channel] {
+            RunningCopy copy(channel);
+            return copy.askForReport();
+        });
+    };
+    const auto answered = [](std::future<std::optional<QString>>& later) {
+        while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QTest::qWait(10);
+        return later.get();
+    };
+
+    // A copy that gives no report refuses the request.
+    auto refused = askLater();
+    EXPECT_FALSE(answered(refused));
+
+    // The report is the whole answer, however long, and the running copy listens on.
+    const QString report = QStringLiteral("Tolvane 诊断信息\n") + QString(300000, QLatin1Char('x'));
+    running.answerReports([&report] { return report; });
+    auto later = askLater();
+    EXPECT_EQ(answered(later), report);
+    EXPECT_TRUE(running.isListening());
+
+    // Nobody listens: no report.
+    EXPECT_FALSE(RunningCopy(dir.filePath(QStringLiteral("nobody.socket"))).askForReport());
 }

@@ -41,6 +41,10 @@ public:
 
     // A modal login box for a server that asks who the user is; nothing when cancelled.
     virtual std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) = 0;
+    // A modal dialog that asks where to save a file, offering `suggested` (a full path): the path
+    // chosen, or the empty text when cancelled.
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                 const QString& filter) = 0;
     // The modal print preview of a document that `paint` draws onto a printer, as often as the
     // preview needs it. The user picks the printer, paper, orientation and margins there, sees the
     // pages, and prints (with `printer`) or cancels. True when the document was printed.

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QInputDialog>
@@ -77,6 +78,11 @@ QString QtDesktop::inputBox(QWidget* parent, const QString& prompt, const QStrin
                             const QString& defaultAnswer) {
     const auto box = makeInputBox(parent, prompt, title, defaultAnswer);
     return box->exec() == QDialog::Accepted ? box->textValue() : QString();
+}
+
+QString QtDesktop::saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                                const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }
 
 std::optional<Credentials> QtDesktop::loginBox(QWidget* parent, const QString& prompt) {

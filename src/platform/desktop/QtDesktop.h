@@ -20,6 +20,8 @@ public:
 
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                         const QString& filter) override;
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
     bool printPreview(QWidget* parent, QPrinter& printer,
                       const std::function<void(QPrinter&)>& paint) override;

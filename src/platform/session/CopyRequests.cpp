@@ -4,12 +4,17 @@ namespace tolvane {
 namespace {
 
 const QByteArray ComeForwardLine = QByteArrayLiteral("come-forward\n");
+const QByteArray DiagnoseLine = QByteArrayLiteral("diagnose\n");
 const QByteArray OpenPrefix = QByteArrayLiteral("open ");
 
 } // namespace
 
 QByteArray CopyRequests::comeForward() {
     return ComeForwardLine;
+}
+
+QByteArray CopyRequests::diagnose() {
+    return DiagnoseLine;
 }
 
 QByteArray CopyRequests::open(const QString& key) {
@@ -31,6 +36,10 @@ QList<CopyRequests::Request> CopyRequests::take(const QByteArray& bytes,
         const QByteArrayView line(m_pending.constData() + start, end + 1 - start);
         if (line == ComeForwardLine) {
             requests.append({Request::Kind::ComeForward, QString()});
+            continue;
+        }
+        if (line == DiagnoseLine) {
+            requests.append({Request::Kind::Diagnose, QString()});
             continue;
         }
         const QString key = line.size() <= LongestRequest && line.startsWith(OpenPrefix)

@@ -8,13 +8,14 @@
 namespace tolvane {
 
 // The requests one later copy sends the copy that listens (see RunningCopy), read as they arrive
-// in pieces. A request is one line of ASCII text: "come-forward\n", or "open KEY\n" with a key
-// the listening copy accepts. The first line that is none of these, or more text without a line
-// end than the longest request, ends the connection: nothing it sent from there on counts.
+// in pieces. A request is one line of ASCII text: "come-forward\n", "diagnose\n" (the
+// diagnostics report, see RunningCopy), or "open KEY\n" with a key the listening copy accepts. The
+// first line that is none of these, or more text without a line end than the longest request, ends
+// the connection: nothing it sent from there on counts.
 class CopyRequests final {
 public:
     struct Request {
-        enum class Kind { ComeForward, Open };
+        enum class Kind { ComeForward, Diagnose, Open };
         Kind kind = Kind::ComeForward;
         QString key; // the system to open
 
@@ -27,6 +28,7 @@ public:
     // The lines a later copy sends, and the listening copy's answer once it has taken an open
     // request.
     static QByteArray comeForward();
+    static QByteArray diagnose();
     static QByteArray open(const QString& key);
     static QByteArray taken();
 

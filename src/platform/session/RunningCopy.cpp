@@ -44,6 +44,16 @@ void RunningCopy::read(QLocalSocket* caller, CopyRequests& requests) {
             Q_EMIT comeForwardRequested();
             continue;
         }
+        if (request.kind == CopyRequests::Request::Kind::Diagnose) {
+            if (!m_report) {
+                caller->abort();
+                return;
+            }
+            // The report is the whole answer: it ends with the connection.
+            caller->write(m_report().toUtf8());
+            caller->disconnectFromServer();
+            return;
+        }
         // The caller hears that the request was taken before this copy gets busy with it.
         caller->write(CopyRequests::taken());
         caller->flush();
@@ -92,15 +102,47 @@ bool RunningCopy::askToOpen(const QString& key) {
     return send(CopyRequests::open(key), true);
 }
 
-bool RunningCopy::send(const QByteArray& request, bool waitForAnswer) {
+std::unique_ptr<QLocalSocket> RunningCopy::connectToListener() {
     m_server->close();
     if (m_channel.isEmpty())
-        return false;
-    QLocalSocket caller;
-    caller.connectToServer(m_channel);
+        return nullptr;
+    auto caller = std::make_unique<QLocalSocket>();
+    caller->connectToServer(m_channel);
     // Nothing goes to a listener that is not this user's own copy.
-    if (!caller.waitForConnected(ConnectTimeoutMs) || !peerIsCurrentUser(caller, true))
+    if (!caller->waitForConnected(ConnectTimeoutMs) || !peerIsCurrentUser(*caller, true))
+        return nullptr;
+    return caller;
+}
+
+std::optional<QString> RunningCopy::askForReport() {
+    const std::unique_ptr<QLocalSocket> caller = connectToListener();
+    if (!caller)
+        return std::nullopt;
+    caller->write(CopyRequests::diagnose());
+    if (!caller->waitForBytesWritten(ConnectTimeoutMs))
+        return std::nullopt;
+    QByteArray report;
+    const QDeadlineTimer deadline(AnswerTimeoutMs);
+    while (report.size() <= LongestReport) {
+        report += caller->readAll();
+        if (caller->state() == QLocalSocket::UnconnectedState || deadline.hasExpired() ||
+            !caller->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            report += caller->readAll();
+            break;
+        }
+    }
+    // A copy that ended the connection without a word has no report for us.
+    if (report.isEmpty() || report.size() > LongestReport ||
+        caller->state() == QLocalSocket::ConnectedState)
+        return std::nullopt;
+    return QString::fromUtf8(report);
+}
+
+bool RunningCopy::send(const QByteArray& request, bool waitForAnswer) {
+    const std::unique_ptr<QLocalSocket> connected = connectToListener();
+    if (!connected)
         return false;
+    QLocalSocket& caller = *connected;
     caller.write(request);
     bool sent = caller.waitForBytesWritten(ConnectTimeoutMs);
     if (sent && waitForAnswer) {

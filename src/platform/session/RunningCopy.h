@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -16,8 +20,9 @@ class CopyRequests;
 // finds the program that is already running, or hands it a system to open.
 //
 // A request is one line of ASCII text (CopyRequests reads them). The copy that listens answers an
-// open request with "ok\n" once it has taken it; any other line ends the connection unanswered
-// and does nothing. Each connection is read on its own, so requests that arrive at once are all
+// open request with "ok\n" once it has taken it, and a diagnostics request with its report
+// (UTF-8) and the end of the connection; any other line ends the connection unanswered and does
+// nothing. Each connection is read on its own, so requests that arrive at once are all
 // taken, one after the other.
 class RunningCopy final : public QObject {
     Q_OBJECT
@@ -37,6 +42,9 @@ public:
 
     // The system keys that later copies may ask this one to open (none at first).
     void acceptOpenRequests(const QStringList& keys) { m_openable = keys; }
+    // What this copy answers a diagnostics request with (nothing at first: the request is
+    // refused).
+    void answerReports(std::function<QString()> report) { m_report = std::move(report); }
 
     // Asks the copy that listens to bring its windows forward; true when the request went out.
     // This copy stops listening first, so that it never asks itself.
@@ -44,6 +52,12 @@ public:
     // Hands the copy that listens a system to open; true once that copy has taken the request.
     // This copy stops listening first.
     bool askToOpen(const QString& key);
+    // The diagnostics report of the copy that listens; nothing when none answers. This copy
+    // stops listening first.
+    std::optional<QString> askForReport();
+
+    // No report is longer; a longer answer is not one of ours.
+    static constexpr qint64 LongestReport = 8 * 1024 * 1024;
 
     // The current user's channel: a socket in the user's private runtime folder on Linux, a pipe
     // named after the user on Windows. Empty when the user has no private place for it.
@@ -61,10 +75,13 @@ private:
     static bool peerIsCurrentUser(QLocalSocket& socket, bool peerIsServer);
     void read(QLocalSocket* caller, CopyRequests& requests);
     bool send(const QByteArray& request, bool waitForAnswer);
+    // Connects to the copy that listens, if it is the user's own; null otherwise.
+    std::unique_ptr<QLocalSocket> connectToListener();
 
     const QString m_channel;
     QLocalServer* m_server = nullptr;
     QStringList m_openable;
+    std::function<QString()> m_report;
 };
 
 } // namespace tolvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/DiagnosticsReport.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace tolvane {
+
+class Desktop;
+
+// Gathers the diagnostics report's state: the program and the desktop, each system's address
+// file, trusted certificates and zoom, the proxy and the log; with `live`, the client windows
+// that are open now (their check, waiting, unread count and renderers).
+namespace Diagnostics {
+
+// When the last run ended abnormally, as the program found at its start.
+void setLastRunEnd(const std::optional<QDateTime>& when);
+
+DiagnosticsState gather(const Desktop& desktop, bool live);
+
+// The report's text of gather().
+QString report(const Desktop& desktop, bool live);
+
+} // namespace Diagnostics
+} // namespace tolvane
