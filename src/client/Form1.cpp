@@ -17,6 +17,7 @@
 #include "client/AddressFile.h"
 #include "client/RecoveryRules.h"
 #include "client/SystemRecovery.h"
+#include "client/Updates.h"
 #include "client/WindowBadge.h"
 #include "client/WindowIcons.h"
 #include "core/UnreadBoard.h"
@@ -155,6 +156,11 @@ void Form1::buildMenus() {
     QMenu* HH = menuBar()->addMenu(QStringLiteral("帮助(H)"));
     m_aboutItem = HH->addAction(QStringLiteral("关于我们"));
     connect(m_aboutItem, &QAction::triggered, this, &Form1::aboutCommand);
+    m_checkUpdatesItem = HH->addAction(QStringLiteral("检查更新"));
+    connect(m_checkUpdatesItem, &QAction::triggered, this, [this] {
+        if (Updates* updates = Updates::instance())
+            updates->checkFromMenu(this);
+    });
     HH->addSeparator();
     addAutostartItem(HH, m_desktop, this);
 

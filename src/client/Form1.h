@@ -90,6 +90,7 @@ public:
     QAction* serverItem(int index) const { return m_serverItems.at(index); }
     QAction* networkItem(int index) const { return m_networkItems.at(index); }
     QAction* aboutItem() const { return m_aboutItem; }
+    QAction* checkUpdatesItem() const { return m_checkUpdatesItem; }
     // The window's downloads, kept across reloads, and their rows in the status bar.
     DownloadManager* downloads() const { return m_downloads; }
     DownloadBar* downloadBar() const { return m_downloadBar; }
@@ -185,6 +186,7 @@ private:
     std::array<QAction*, 3> m_serverItems{};
     std::array<QAction*, 2> m_networkItems{};
     QAction* m_aboutItem = nullptr;
+    QAction* m_checkUpdatesItem = nullptr;
     DownloadManager* m_downloads = nullptr;
     DownloadBar* m_downloadBar = nullptr;
 };

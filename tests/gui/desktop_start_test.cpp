@@ -156,9 +156,10 @@ TEST_F(DesktopStart, SystemsOpenIntoTheNotificationAreaWithoutAWindow) {
 TEST_F(DesktopStart, AutostartEntryFollowsAndChangesTheFileOnDisk) {
     Form1* window = openWindow(QStringLiteral("W4"));
     QMenu* help = window->menuBar()->actions().last()->menu();
-    ASSERT_EQ(help->actions().size(), 3);
+    ASSERT_EQ(help->actions().size(), 4);
     EXPECT_EQ(help->actions().first(), window->aboutItem());
-    EXPECT_TRUE(help->actions().at(1)->isSeparator());
+    EXPECT_EQ(help->actions().at(1), window->checkUpdatesItem());
+    EXPECT_TRUE(help->actions().at(2)->isSeparator());
     QAction* item = help->actions().last();
     EXPECT_EQ(item->text(), QStringLiteral("登录系统时启动"));
     EXPECT_TRUE(item->isCheckable());

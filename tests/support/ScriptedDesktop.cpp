@@ -11,6 +11,7 @@ ScriptedDesktop::~ScriptedDesktop() {
         << messageAnswers.size() << " message answer(s) left unused";
     EXPECT_TRUE(inputAnswers.isEmpty()) << inputAnswers.size() << " input answer(s) left unused";
     EXPECT_TRUE(loginAnswers.isEmpty()) << loginAnswers.size() << " login answer(s) left unused";
+    EXPECT_TRUE(updateAnswers.isEmpty()) << updateAnswers.size() << " update answer(s) left unused";
 }
 
 Answer ScriptedDesktop::showMessage(QWidget*, const QString& prompt, Buttons buttons, BoxIcon icon,
@@ -43,6 +44,16 @@ std::optional<Credentials> ScriptedDesktop::loginBox(QWidget*, const QString& pr
         return std::nullopt;
     }
     return loginAnswers.dequeue();
+}
+
+UpdateChoice ScriptedDesktop::updateBox(QWidget*, const QString& version, const QString& date,
+                                        const QString& changes) {
+    updates.append({version, date, changes});
+    if (updateAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected update box: " << version.toStdString();
+        return UpdateChoice::Later;
+    }
+    return updateAnswers.dequeue();
 }
 
 bool ScriptedDesktop::printPreview(QWidget*, QPrinter& printer,

@@ -22,6 +22,12 @@ struct ShownInput {
     QString defaultAnswer;
 };
 
+struct ShownUpdate {
+    QString version;
+    QString date;
+    QString changes;
+};
+
 struct StartedProgram {
     QString program;
     QStringList arguments;
@@ -36,10 +42,12 @@ public:
     QQueue<Answer> messageAnswers;
     QQueue<QString> inputAnswers;
     QQueue<std::optional<Credentials>> loginAnswers;
+    QQueue<UpdateChoice> updateAnswers;
 
     QList<ShownMessage> messages;
     QList<ShownInput> inputs;
-    QStringList logins; // the prompts of the login boxes
+    QStringList logins;         // the prompts of the login boxes
+    QList<ShownUpdate> updates; // the boxes that offered a new version
     int printPreviews = 0;
     // A print preview prints to this PDF file, as a user who picks a PDF printer would; with none
     // it is cancelled.
@@ -63,6 +71,8 @@ public:
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultAnswer) override;
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
+    UpdateChoice updateBox(QWidget* parent, const QString& version, const QString& date,
+                           const QString& changes) override;
     bool printPreview(QWidget* parent, QPrinter& printer,
                       const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
