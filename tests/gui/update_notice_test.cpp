@@ -64,7 +64,7 @@ TEST_F(UpdateNotice, ANewerVersionIsOneClickableLineUntilSkipped) {
     EXPECT_EQ(launcher.childAt(notice->geometry().center()), notice);
 
     // "以后再说" leaves the line; "跳过此版本" takes it away and is remembered.
-    desktop.updateAnswers = {UpdateChoice::Later, UpdateChoice::Skip};
+    desktop.updateAnswers << UpdateChoice::Later << UpdateChoice::Skip;
     QTest::mouseClick(notice, Qt::LeftButton);
     ASSERT_EQ(desktop.updates.size(), 1);
     EXPECT_EQ(desktop.updates[0].changes, QStringLiteral("修复了打印预览"));
@@ -78,7 +78,7 @@ TEST_F(UpdateNotice, ANewerVersionIsOneClickableLineUntilSkipped) {
     Updates fromMenu(desktop, settings);
     next.watchUpdates(fromMenu);
     next.show();
-    desktop.updateAnswers = {UpdateChoice::Update};
+    desktop.updateAnswers.enqueue(UpdateChoice::Update);
     QSignalSpy finished(&fromMenu, &Updates::checkFinished);
     fromMenu.checkFromMenu(&next);
     ASSERT_TRUE(finished.wait(15000));
