@@ -14,8 +14,8 @@ import tempfile
 import time
 from pathlib import Path
 
-from e2e_desktop import (LAUNCHER, W4_ADDRESS, W4_CLIENT, W4_PAGE, TestServer, open_w4_window, run,
-                         start_with_w4_system, wait_for, wait_for_screen, screen_text, screen_words)
+from e2e_desktop import (LAUNCHER, W4_ADDRESS, W4_PAGE, Program, TestServer, open_w4_window, run, wait_for,
+                         wait_for_screen, screen_text, screen_words)
 
 NOTE = "/tolvane/release.json"
 
@@ -44,21 +44,25 @@ def notices_newer_versions(release_key):
         site = TestServer(18080, {NOTE: {"body": signed_note("99.0.0", release_key),
                                          "content_type": "application/json"}})
         cleanup(site)
-        _system, program, _launcher = start_with_w4_system(desktop, program_path, cleanup, W4_ADDRESS, W4_PAGE)
+        cleanup(TestServer(2000, W4_PAGE))
+        first = Program(desktop, program_path, W4_ADDRESS)
+        desktop.wait_window(LAUNCHER)
         wait_for("the release note to be asked for", lambda: NOTE in site.requests(), timeout=30)
         wait_for_screen(desktop, "发现新版本", timeout=60)
-        program.close()
+        first.close()
+        wait_for("the launcher to go", lambda: not desktop.window_ids(f"^{LAUNCHER}$", visible=True))
 
         # Signed with another key: nothing at start, and the menu says why.
         folder = tempfile.mkdtemp(prefix="tolvane-e2e-key-")
         site.set({NOTE: {"body": signed_note("99.0.0", another_key(folder)), "content_type": "application/json"}})
-        _system, program, launcher = start_with_w4_system(desktop, program_path, cleanup, W4_ADDRESS, W4_PAGE)
+        cleanup(Program(desktop, program_path, W4_ADDRESS))
+        launcher = desktop.wait_window(LAUNCHER)
         wait_for("the release note to be asked for", lambda: site.requests().count(NOTE) == 2, timeout=30)
         time.sleep(2)
         assert "发现新版本" not in screen_text(screen_words(desktop)), "a badly signed note was shown"
         client = open_w4_window(desktop, launcher)
         wait_for("the client window to be maximised", lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(client))
-        desktop.key(client, "alt+h", "Down", "Return")  # 帮助(H) → 检查更新
+        desktop.key(client, "alt+h", "Down", "Down", "Return")  # 帮助(H), its second item: 检查更新
         desktop.wait_window("检查更新", timeout=30)
         wait_for_screen(desktop, "无法检查更新", timeout=60)
         wait_for_screen(desktop, "签名无效", timeout=30)
