@@ -9,13 +9,13 @@
 #include "core/UnreadBoard.h"
 #include "launcher/OpenRequests.h"
 #include "launcher/Tolvane.h"
-#include "platform/text/ConsoleText.h"
-#include "platform/session/EndRequest.h"
 #include "platform/desktop/FirstPaint.h"
 #include "platform/desktop/QtDesktop.h"
-#include "platform/session/RunningCopy.h"
-#include "platform/tray/TaskbarBadge.h"
 #include "platform/desktop/Translations.h"
+#include "platform/session/EndRequest.h"
+#include "platform/session/RunningCopy.h"
+#include "platform/text/ConsoleText.h"
+#include "platform/tray/TaskbarBadge.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -8,8 +8,8 @@
 #include "launcher/LauncherLabel.h"
 #include "launcher/ProductPaths.h"
 #include "launcher/ReadingOrder.h"
-#include "platform/session/AutostartItem.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/session/AutostartItem.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "platform/session/AutostartItem.h"
 
-#include "platform/session/Autostart.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/session/Autostart.h"
 
 #include <QAction>
 #include <QMenu>
