@@ -1,20 +1,14 @@
 #pragma once
 
-#include "client/AddressFile.h"
 #include "client/NotifyIconRecord.h"
-#include "client/SystemAddress.h"
-#include "client/SystemCheck.h"
+#include "client/SystemStartup.h"
 #include "core/SystemCatalogue.h"
-#include "net/PageFetch.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
-#include <array>
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QMenu;
@@ -24,33 +18,33 @@ class QWebEnginePage;
 namespace tolvane {
 
 class BrowserControl;
-class Download;
+class ClientMenus;
 class Desktop;
 class DownloadBar;
 class DownloadManager;
 class FallbackActions;
-class PageNotification;
 class SystemRecovery;
 class TrayIcon;
+class TrayPresence;
 class WindowBadge;
 
 // A system client window: shows one system of the catalogue in its browser.
 //
-// Loading runs the start-up: the census of running copies, caption and icon, the address
-// file, the lookup of a short code and the probe of the system's address. The fetches run off
-// the user-interface thread; their results are applied in order, and a result that arrives
-// after the window was reloaded or closed is dropped. The browser loads the system's address
-// while the probe runs, hidden and withheld behind a loading view, and is shown once the probe
-// says the system is there; otherwise that load is dropped for the fallback page. Unloading always
-// asks first: Yes unloads the window, No sends it to the notification area. A window on the
+// Loading takes the census of running copies, caption and icon, a browser, and runs the
+// start-up (SystemStartup): the address file, the lookup of a short code and the probe of the
+// system's address. The browser loads the system's address while the probe runs, hidden and
+// withheld behind a loading view, and is shown once the probe says the system is there;
+// otherwise that load is dropped for the fallback page. Unloading always asks first: Yes
+// unloads the window, No sends it to the notification area (TrayPresence). A window on the
 // fallback page, or on the engine's error page for a page of its system, comes back by itself
-// once its system is there again (see SystemRecovery), in the notification area too.
-class Form1 final : public QMainWindow {
+// once its system is there again (see SystemRecovery), in the notification area too. The menus
+// and their commands are ClientMenus.
+class Form1 final : public QMainWindow, private StartupWindow {
     Q_OBJECT
     Q_DISABLE_COPY(Form1)
 
 public:
-    using Fetcher = std::function<FetchResult(const QString&, const FetchOptions&)>;
+    using Fetcher = SystemStartup::Fetcher;
 
     // `systemKey` is the launcher's choice when the window is created; the window keeps it.
     Form1(Desktop& desktop, const QString& systemKey, Fetcher fetch = {});
@@ -75,8 +69,9 @@ public:
     bool isInTray() const;
     const QString& systemKey() const { return m_key; }
     WindowIcon currentIcon() const { return m_icon; }
-    SystemRecovery* recovery() const { return m_recovery; }
-    TrayIcon* trayIcon() const { return m_tray; }
+    SystemStartup* startup() const { return m_startup; }
+    SystemRecovery* recovery() const;
+    TrayIcon* trayIcon() const;
     // The window's unread count; null while the window is unloaded.
     WindowBadge* badge() const { return m_badge.get(); }
 
@@ -86,11 +81,11 @@ public:
     void networkCommand(int index);
     void aboutCommand();
 
-    QAction* fileItem(int index) const { return m_fileItems.at(index); }
-    QAction* serverItem(int index) const { return m_serverItems.at(index); }
-    QAction* networkItem(int index) const { return m_networkItems.at(index); }
-    QAction* aboutItem() const { return m_aboutItem; }
-    QAction* checkUpdatesItem() const { return m_checkUpdatesItem; }
+    QAction* fileItem(int index) const;
+    QAction* serverItem(int index) const;
+    QAction* networkItem(int index) const;
+    QAction* aboutItem() const;
+    QAction* checkUpdatesItem() const;
     // The window's downloads, kept across reloads, and their rows in the status bar.
     DownloadManager* downloads() const { return m_downloads; }
     DownloadBar* downloadBar() const { return m_downloadBar; }
@@ -113,80 +108,43 @@ protected:
 
 private:
     bool load();
+    // The browser, with everything a client window's browser has.
+    void hostBrowser();
     void teardown();
-    void buildMenus();
-    void resolveShortCode();
-    void probeHome();
-    // Shows the system, or the fallback page when one is given; a fallback for a reason that
-    // passes by itself (`retries`) is left again once the system is back.
-    void navigateHome(const QUrl& fallback, bool retries = false);
-    // The probe's failure: its fallback page, and the certificate the user may trust.
-    QUrl probeFallback(const FetchResult& probe);
-    // The loading view in the browser's place, while the start-up asks the server.
-    void showLoadingView();
-    void showBrowser();
-    void fetchThen(const QString& url, std::function<void(const FetchResult&)> apply);
-    // The certificates the user trusted for this window's system.
-    QList<TrustedCertificate> trustedCertificates() const;
-    // The fallback page's "信任此证书并打开" for the certificate the page showed: trusts it
-    // when it is the one the last probe was refused, then runs the probe again behind the
-    // loading view; else shows the last probe's page again.
-    void trustOfferedCertificate(const QByteArray& shownFingerprint);
-    // What a retry of the start-up's check needs.
-    SystemCheck::Input checkInput() const;
-    // A retry's outcome: the window's address is what the check read and looked up.
-    void takeCheck(const SystemCheck::Result& result);
-    void retryFailed(const SystemCheck::Result& result);
-    void systemBack(const SystemCheck::Result& result, const QUrl& url);
-    // A retry met what waits for the user: the fallback page says so.
-    void retryNeedsUser(const SystemCheck::Result& result);
+    bool confirmUnload();
     // A top-level load of the page ended.
     void pageLoadChanged(const QWebEngineLoadingInfo& load);
-    // The icon's picture and tip, greyed and saying so while the window waits for its system.
-    NotifyIconRecord trayRecord() const;
-    void showWaitingOnIcon();
+    // The loading view in the browser's place, while the start-up asks the server.
+    void swapInLoadingView();
+    void showBrowser();
+    QWebEnginePage* openWindowForPage();
     // A short note in the status bar, such as a page's window that was refused.
     void showNote(const QString& text);
-    bool confirmUnload();
-    void goToTray();
-    QWebEnginePage* openWindowForPage();
-    // A download of a window in the notification area says next to the icon how it ended.
-    void reportDownloadInTray(Download* download);
-    // A message next to the icon; a click on it brings the window back and, when the message is
-    // a page's `notification`, the page hears of the click.
-    void showTrayMessage(const QString& title, const QString& body, PageNotification* notification);
-    AddressFile::Folders addressFolders() const;
-    // A page's notification: next to the icon while the window is in the notification area,
-    // else on the desktop; a click on it brings the window back as a double click on the icon.
-    void showNotification(PageNotification* notification);
-    // A click on a notification: the window comes back as from its icon, and the page hears of it.
-    void openFromNotification(const QPointer<PageNotification>& notification);
+
+    // What the start-up shows in the window.
+    void loadWithheld(const QUrl& home) override;
+    void showSystem(const QUrl& home) override;
+    bool showFallback(const QUrl& page) override;
+    void navigateToFallback(const QUrl& page) override;
+    void loadRecovered(const QUrl& home, const QUrl& url) override;
+    QUrl expectedFallback() const override;
+    bool showsFallback() const override;
+    void showRetry(int retry, int seconds) override;
+    void showLoadingView() override;
 
     Desktop& m_desktop;
     const QString m_key;
-    Fetcher m_fetch;
-    const CatalogueEntry* m_entry = nullptr;
     WindowIcon m_icon = WindowIcon::Own;
     bool m_loaded = false;
     bool m_reloading = false;
     bool m_handedToPage = false; // opened for a page's new-window request: the page decides
-    int m_generation = 0;        // grows at every load and unload; late results are dropped
     // Shown instead of the browser while the start-up asks the server.
     QWidget* m_loadingView = nullptr;
     FallbackActions* m_fallbackActions = nullptr;
-    // The certificate the last probe was refused, at its place, which the user may trust.
-    std::optional<TrustedCertificate> m_offeredCertificate;
-    SystemRecovery* m_recovery = nullptr;
-    QUrl m_offeredPage; // the fallback page that shows it
-    TrayIcon* m_tray = nullptr;
+    SystemStartup* m_startup = nullptr;
+    ClientMenus* m_menus = nullptr;
+    TrayPresence* m_presence = nullptr;
     std::unique_ptr<WindowBadge> m_badge;
-    QMenu* m_trayMenu = nullptr;
-    QPointer<PageNotification> m_trayNotification; // the last one shown next to the icon
-    std::array<QAction*, 3> m_fileItems{};
-    std::array<QAction*, 3> m_serverItems{};
-    std::array<QAction*, 2> m_networkItems{};
-    QAction* m_aboutItem = nullptr;
-    QAction* m_checkUpdatesItem = nullptr;
     DownloadManager* m_downloads = nullptr;
     DownloadBar* m_downloadBar = nullptr;
 };

@@ -31,19 +31,22 @@ def wait_for(what, predicate, timeout=15.0, interval=0.1):
 class Desktop:
     """Xvfb + openbox + trayer on a free display number."""
 
-    def __init__(self, tray=True):
+    def __init__(self, tray=True, framebuffer_dir=None):
+        """With `framebuffer_dir`, Xvfb also keeps its screen there as a file (Xvfb_screen0, in
+        XWD format), which can be read without asking the X server anything."""
         self.processes = []
         try:
-            self._start(tray)
+            self._start(tray, framebuffer_dir)
         except BaseException:
             self.close()  # nothing of a desktop that did not come up outlives the test
             raise
 
-    def _start(self, tray):
+    def _start(self, tray, framebuffer_dir):
         self.display = self._free_display()
         self.env = dict(os.environ, DISPLAY=f":{self.display}")
         self.env.pop("QT_QPA_PLATFORM", None)
-        self._spawn(["Xvfb", f":{self.display}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
+        self._spawn(["Xvfb", f":{self.display}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"] +
+                    (["-fbdir", str(framebuffer_dir)] if framebuffer_dir else []))
         wait_for("Xvfb", lambda: self.run(["xdpyinfo"], check=False).returncode == 0, timeout=20)
         # On a loaded machine the window manager sometimes gives up while it starts: start it
         # again when it has ended without taking over the screen.
