@@ -62,7 +62,13 @@ def notices_newer_versions(release_key):
         assert "发现新版本" not in screen_text(screen_words(desktop)), "a badly signed note was shown"
         client = open_w4_window(desktop, launcher)
         wait_for("the client window to be maximised", lambda: "MAXIMIZED_VERT" in desktop.net_wm_state(client))
-        desktop.key(client, "alt+h", "Down", "Down", "Return")  # 帮助(H), its second item: 检查更新
+        # 帮助(H), then up from its end (whether the menu opens with its first item chosen or with
+        # none), past the autostart entry and the separator: 检查更新.
+        desktop.key(client, "alt+h")
+        time.sleep(1)
+        for key in ("Up", "Up", "Return"):
+            desktop.run(["xdotool", "key", "--clearmodifiers", key])
+            time.sleep(0.3)
         desktop.wait_window("检查更新", timeout=30)
         wait_for_screen(desktop, "无法检查更新", timeout=60)
         wait_for_screen(desktop, "签名无效", timeout=30)
