@@ -23,6 +23,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64 locales
   # packaging: the Debian package and the checks of its desktop entry and metainfo
   dpkg-dev file desktop-file-utils appstream
+  # the package's upgrade from the maker's apt repository: a repository the test signs itself
+  apt-utils gnupg gpgv
   # the fuzz targets: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev
 )

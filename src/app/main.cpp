@@ -4,6 +4,7 @@
 #include "client/Diagnostics.h"
 #include "client/Form1.h"
 #include "client/TraySystems.h"
+#include "client/Updates.h"
 #include "core/CommandLine.h"
 #include "core/LogAreas.h"
 #include "core/SystemCatalogue.h"
@@ -26,6 +27,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QSessionManager>
+#include <QTimer>
 
 namespace {
 
@@ -168,10 +170,17 @@ int main(int argc, char** argv) {
     QObject::connect(&unread, &tolvane::UnreadBoard::changed, &launcher,
                      [&unread] { tolvane::TaskbarBadge::instance().show(unread.total()); });
 
+    // New versions: the launcher says when there is one, and its line offers it.
+    tolvane::Updates updates(desktop, tolvane::Updates::builtIn());
+    launcher.watchUpdates(updates);
+
     if (commandLine.background) {
         launcher.showMinimized();
         launcher.openInTray(tolvane::TraySystems::read(desktop.userConfigFolder()));
+        QTimer::singleShot(0, &updates, &tolvane::Updates::checkInBackground);
     } else {
+        // The check for a new version waits until the launcher is on the screen.
+        tolvane::afterFirstPaint(&launcher, [&updates] { updates.checkInBackground(); });
         // The browser engine warms up once the launcher is on screen, not before.
         tolvane::SpareBrowser::prepareAfterFirstPaint(&launcher, desktop);
         // The system asked for opens over the launcher once that is on the screen (a window

@@ -4,6 +4,7 @@
 #include "client/DiagnosticsWindow.h"
 #include "client/Form1.h"
 #include "client/SystemStartup.h"
+#include "client/Updates.h"
 #include "core/SystemCatalogue.h"
 #include "core/VendorEndpoints.h"
 #include "platform/desktop/Desktop.h"
@@ -48,6 +49,11 @@ ClientMenus::ClientMenus(Form1& window, Desktop& desktop)
     m_aboutItem = HH->addAction(QStringLiteral("关于我们"));
     connect(m_aboutItem, &QAction::triggered, this, &ClientMenus::aboutCommand);
     addDiagnosticsItem(HH, m_desktop, &window);
+    m_checkUpdatesItem = HH->addAction(QStringLiteral("检查更新"));
+    connect(m_checkUpdatesItem, &QAction::triggered, this, [&window] {
+        if (Updates* updates = Updates::instance())
+            updates->checkFromMenu(&window);
+    });
     HH->addSeparator();
     addAutostartItem(HH, m_desktop, &window);
 

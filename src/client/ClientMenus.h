@@ -13,8 +13,8 @@ class Desktop;
 class Form1;
 
 // A client window's menus and their commands: 文件(F) (重新开始, 试用登录, 关闭), 服务器设置
-// (the address of each system), 网络(E) (the maker's pages), 帮助(H) (关于我们, 诊断信息, the
-// autostart entry), and the notification icon's menu, which offers the File items.
+// (the address of each system), 网络(E) (the maker's pages), 帮助(H) (关于我们, 诊断信息, 检查更新,
+// the autostart entry), and the notification icon's menu, which offers the File items.
 class ClientMenus final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(ClientMenus)
@@ -32,6 +32,7 @@ public:
     QAction* serverItem(int index) const { return m_serverItems.at(index); }
     QAction* networkItem(int index) const { return m_networkItems.at(index); }
     QAction* aboutItem() const { return m_aboutItem; }
+    QAction* checkUpdatesItem() const { return m_checkUpdatesItem; }
     QMenu* trayMenu() const { return m_trayMenu; }
 
 private:
@@ -41,6 +42,7 @@ private:
     std::array<QAction*, 3> m_serverItems{};
     std::array<QAction*, 2> m_networkItems{};
     QAction* m_aboutItem = nullptr;
+    QAction* m_checkUpdatesItem = nullptr;
     QMenu* m_trayMenu = nullptr;
 };
 

@@ -403,6 +403,10 @@ QAction* Form1::aboutItem() const {
     return m_menus->aboutItem();
 }
 
+QAction* Form1::checkUpdatesItem() const {
+    return m_menus->checkUpdatesItem();
+}
+
 void Form1::showNote(const QString& text) {
     // A note for a while; the bar stays while it lists downloads.
     statusBar()->show();

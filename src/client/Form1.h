@@ -85,6 +85,7 @@ public:
     QAction* serverItem(int index) const;
     QAction* networkItem(int index) const;
     QAction* aboutItem() const;
+    QAction* checkUpdatesItem() const;
     // The window's downloads, kept across reloads, and their rows in the status bar.
     DownloadManager* downloads() const { return m_downloads; }
     DownloadBar* downloadBar() const { return m_downloadBar; }

@@ -2,6 +2,7 @@
 
 #include "client/DiagnosticsWindow.h"
 #include "client/Form1.h"
+#include "client/Updates.h"
 #include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
 #include "launcher/FocusRing.h"
@@ -187,6 +188,15 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
             m_L2 = label;
         }
     }
+    // Shown when a newer version exists, below the text column.
+    m_updateNotice = new LauncherLabel(QString(), Role::Link, this);
+    m_updateNotice->setGeometry(9600 / TwipsPerPixel, 7920 / TwipsPerPixel, 2250 / TwipsPerPixel,
+                                255 / TwipsPerPixel);
+    m_updateNotice->setFont(songti(10.5, true));
+    m_updateNotice->setForeColor(bgr(0x000000FF));
+    m_updateNotice->setCursor(hand);
+    m_updateNotice->setAccessibleDescription(QStringLiteral("查看新版本的更新内容"));
+    m_updateNotice->hide();
     m_contextMenu = new QMenu(this);
     addDiagnosticsItem(m_contextMenu, m_desktop, this);
     addAutostartItem(m_contextMenu, m_desktop, this);
@@ -316,6 +326,21 @@ QStringList Tolvane::systemsInTray() const {
         if (client->isInTray() && !keys.contains(client->systemKey()))
             keys.append(client->systemKey());
     return keys;
+}
+
+void Tolvane::showUpdateNotice(const QString& version) {
+    m_updateNotice->setText(QStringLiteral("发现新版本 ") + version);
+    m_updateNotice->setVisible(!version.isEmpty());
+    // Last in the order of the Tab key.
+    if (!version.isEmpty() && !m_readingOrder.isEmpty())
+        setTabOrder(m_readingOrder.last(), m_updateNotice);
+}
+
+void Tolvane::watchUpdates(Updates& updates) {
+    connect(&updates, &Updates::announcedChanged, this, &Tolvane::showUpdateNotice);
+    connect(m_updateNotice, &LauncherLabel::clicked, &updates,
+            [this, &updates] { updates.offer(this); });
+    showUpdateNotice(updates.announced());
 }
 
 void Tolvane::contextMenuEvent(QContextMenuEvent* event) {

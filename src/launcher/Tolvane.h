@@ -15,6 +15,7 @@ class Desktop;
 class FocusRing;
 class Form1;
 class LauncherLabel;
+class Updates;
 
 // The launcher: product labels over a picture of product buttons. Pressing a label marks it
 // red; clicking one opens a client window, starts a desktop product or the browser shell.
@@ -56,6 +57,13 @@ public:
     // The systems that have a window in the notification area, each once.
     QStringList systemsInTray() const;
 
+    // The line that says a newer version exists ("发现新版本 0.2.0"), clickable; none for an
+    // empty version.
+    void showUpdateNotice(const QString& version);
+    LauncherLabel* updateNotice() const { return m_updateNotice; }
+    // Shows the versions `updates` announces; a click on the line offers the version.
+    void watchUpdates(Updates& updates);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -75,6 +83,7 @@ private:
     LauncherLabel* m_L1 = nullptr;
     LauncherLabel* m_L2 = nullptr;
     LauncherLabel* m_Label1 = nullptr;
+    LauncherLabel* m_updateNotice = nullptr;
     QMenu* m_contextMenu = nullptr;
     FocusRing* m_focusRing = nullptr;
     QList<LauncherLabel*> m_readingOrder;

@@ -156,10 +156,11 @@ TEST_F(DesktopStart, SystemsOpenIntoTheNotificationAreaWithoutAWindow) {
 TEST_F(DesktopStart, AutostartEntryFollowsAndChangesTheFileOnDisk) {
     Form1* window = openWindow(QStringLiteral("W4"));
     QMenu* help = window->menuBar()->actions().last()->menu();
-    ASSERT_EQ(help->actions().size(), 4);
+    ASSERT_EQ(help->actions().size(), 5);
     EXPECT_EQ(help->actions().first(), window->aboutItem());
     EXPECT_EQ(help->actions().at(1)->text(), QStringLiteral("诊断信息"));
-    EXPECT_TRUE(help->actions().at(2)->isSeparator());
+    EXPECT_EQ(help->actions().at(2), window->checkUpdatesItem());
+    EXPECT_TRUE(help->actions().at(3)->isSeparator());
     QAction* item = help->actions().last();
     EXPECT_EQ(item->text(), QStringLiteral("登录系统时启动"));
     EXPECT_TRUE(item->isCheckable());

@@ -21,12 +21,13 @@ TEST_F(Menus, MenuBarInOrderWithPlainCaptions) {
                             window->fileItem(2)->text(),    window->serverItem(0)->text(),
                             window->serverItem(1)->text(),  window->serverItem(2)->text(),
                             window->networkItem(0)->text(), window->networkItem(1)->text(),
-                            window->aboutItem()->text()};
-    EXPECT_EQ(items, (QStringList{QStringLiteral("重新开始"), QStringLiteral("试用登录"),
-                                  QStringLiteral("关闭"), QStringLiteral("KelvraBizmo服务器"),
-                                  QStringLiteral("Kelvra财管服务器"),
-                                  QStringLiteral("KelvraLB服务器"), QStringLiteral("更多软件"),
-                                  QStringLiteral("网址大全"), QStringLiteral("关于我们")}));
+                            window->aboutItem()->text(),    window->checkUpdatesItem()->text()};
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("重新开始"), QStringLiteral("试用登录"),
+                           QStringLiteral("关闭"), QStringLiteral("KelvraBizmo服务器"),
+                           QStringLiteral("Kelvra财管服务器"), QStringLiteral("KelvraLB服务器"),
+                           QStringLiteral("更多软件"), QStringLiteral("网址大全"),
+                           QStringLiteral("关于我们"), QStringLiteral("检查更新")}));
     for (QAction* menu : window->menuBar()->actions())
         for (QAction* item : menu->menu()->actions())
             EXPECT_TRUE(item->shortcut().isEmpty());

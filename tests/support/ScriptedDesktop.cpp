@@ -12,6 +12,7 @@ ScriptedDesktop::~ScriptedDesktop() {
     EXPECT_TRUE(inputAnswers.isEmpty()) << inputAnswers.size() << " input answer(s) left unused";
     EXPECT_TRUE(loginAnswers.isEmpty()) << loginAnswers.size() << " login answer(s) left unused";
     EXPECT_TRUE(saveAnswers.isEmpty()) << saveAnswers.size() << " save answer(s) left unused";
+    EXPECT_TRUE(updateAnswers.isEmpty()) << updateAnswers.size() << " update answer(s) left unused";
 }
 
 Answer ScriptedDesktop::showMessage(QWidget*, const QString& prompt, Buttons buttons, BoxIcon icon,
@@ -54,6 +55,16 @@ std::optional<Credentials> ScriptedDesktop::loginBox(QWidget*, const QString& pr
         return std::nullopt;
     }
     return loginAnswers.dequeue();
+}
+
+UpdateChoice ScriptedDesktop::updateBox(QWidget*, const QString& version, const QString& date,
+                                        const QString& changes) {
+    updates.append({version, date, changes});
+    if (updateAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected update box: " << version.toStdString();
+        return UpdateChoice::Later;
+    }
+    return updateAnswers.dequeue();
 }
 
 bool ScriptedDesktop::printPreview(QWidget*, QPrinter& printer,

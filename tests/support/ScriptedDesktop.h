@@ -22,6 +22,12 @@ struct ShownInput {
     QString defaultAnswer;
 };
 
+struct ShownUpdate {
+    QString version;
+    QString date;
+    QString changes;
+};
+
 struct StartedProgram {
     QString program;
     QStringList arguments;
@@ -38,10 +44,12 @@ public:
     QQueue<std::optional<Credentials>> loginAnswers;
     QQueue<QString> saveAnswers; // the paths a save dialog picks; the empty text cancels
     QStringList saveSuggestions; // what each save dialog offered
+    QQueue<UpdateChoice> updateAnswers;
 
     QList<ShownMessage> messages;
     QList<ShownInput> inputs;
-    QStringList logins; // the prompts of the login boxes
+    QStringList logins;         // the prompts of the login boxes
+    QList<ShownUpdate> updates; // the boxes that offered a new version
     int printPreviews = 0;
     // A print preview prints to this PDF file, as a user who picks a PDF printer would; with none
     // it is cancelled.
@@ -67,6 +75,8 @@ public:
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                          const QString& filter) override;
+    UpdateChoice updateBox(QWidget* parent, const QString& version, const QString& date,
+                           const QString& changes) override;
     bool printPreview(QWidget* parent, QPrinter& printer,
                       const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;

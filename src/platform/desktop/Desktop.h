@@ -16,6 +16,8 @@ enum class Buttons { Ok, YesNo };
 enum class BoxIcon { None, Information };
 // The values are those the program's message boxes have always returned.
 enum class Answer { Ok = 1, Yes = 6, No = 7 };
+// The answers to the box that offers a new version: "更新", "以后再说", "跳过此版本".
+enum class UpdateChoice { Update, Later, Skip };
 
 struct Credentials {
     QString user;
@@ -45,6 +47,10 @@ public:
     // chosen, or the empty text when cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                                  const QString& filter) = 0;
+    // The modal box that offers the new version `version` (released on `date`) and says what
+    // changed in it (plain text).
+    virtual UpdateChoice updateBox(QWidget* parent, const QString& version, const QString& date,
+                                   const QString& changes) = 0;
     // The modal print preview of a document that `paint` draws onto a printer, as often as the
     // preview needs it. The user picks the printer, paper, orientation and margins there, sees the
     // pages, and prints (with `printer`) or cancels. True when the document was printed.

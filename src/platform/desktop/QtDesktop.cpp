@@ -22,6 +22,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -55,6 +56,20 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& prom
     return box;
 }
 
+std::unique_ptr<QMessageBox> makeUpdateBox(QWidget* parent, const QString& version,
+                                           const QString& date, const QString& changes) {
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Information, QStringLiteral("发现新版本 %1").arg(version),
+        QStringLiteral("Tolvane %1（%2）").arg(version, date), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("更新内容：\n") + toDisplayLines(changes));
+    QAbstractButton* update = box->addButton(QStringLiteral("更新"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("以后再说"), QMessageBox::RejectRole);
+    box->addButton(QStringLiteral("跳过此版本"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(qobject_cast<QPushButton*>(update));
+    return box;
+}
+
 std::unique_ptr<QInputDialog> makeInputBox(QWidget* parent, const QString& prompt,
                                            const QString& title, const QString& defaultAnswer) {
     auto box = std::make_unique<QInputDialog>(parent);
@@ -72,6 +87,18 @@ Answer QtDesktop::showMessage(QWidget* parent, const QString& prompt, Buttons bu
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+UpdateChoice QtDesktop::updateBox(QWidget* parent, const QString& version, const QString& date,
+                                  const QString& changes) {
+    const auto box = makeUpdateBox(parent, version, date, changes);
+    box->exec();
+    const QString chosen = box->clickedButton() ? box->clickedButton()->text() : QString();
+    if (chosen == QStringLiteral("更新"))
+        return UpdateChoice::Update;
+    if (chosen == QStringLiteral("跳过此版本"))
+        return UpdateChoice::Skip;
+    return UpdateChoice::Later;
 }
 
 QString QtDesktop::inputBox(QWidget* parent, const QString& prompt, const QString& title,

@@ -23,6 +23,8 @@ public:
     QString saveFileName(QWidget* parent, const QString& title, const QString& suggested,
                          const QString& filter) override;
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
+    UpdateChoice updateBox(QWidget* parent, const QString& version, const QString& date,
+                           const QString& changes) override;
     bool printPreview(QWidget* parent, QPrinter& printer,
                       const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
@@ -60,6 +62,8 @@ QString toDisplayLines(const QString& text);
 // The boxes as the user sees them, built apart from being shown so that tests can read them.
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& prompt, Buttons buttons,
                                             BoxIcon icon, const QString& title);
+std::unique_ptr<QMessageBox> makeUpdateBox(QWidget* parent, const QString& version,
+                                           const QString& date, const QString& changes);
 std::unique_ptr<QInputDialog> makeInputBox(QWidget* parent, const QString& prompt,
                                            const QString& title, const QString& defaultAnswer);
 
