@@ -15,8 +15,9 @@ AUTOSTART = "autostart/example.kelvra.Tolvane.desktop"
 
 
 def choose_in_help_menu(desktop, client):
-    """帮助(H) > 登录系统时启动 with the keyboard: the fourth menu, the entry after 关于我们."""
-    desktop.key(client, "alt", "Right", "Right", "Right", "Down", "Down", "Return")
+    """帮助(H) > 登录系统时启动 with the keyboard: the fourth menu, its last entry (after 关于我们,
+    诊断信息, 检查更新 and a separator, which the keys pass over)."""
+    desktop.key(client, "alt", "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Return")
 
 
 def windows_in_the_notification_area_come_back_there(desktop, program_path, cleanup):
@@ -25,7 +26,7 @@ def windows_in_the_notification_area_come_back_there(desktop, program_path, clea
 
     desktop.click(launcher, 12, 530, button=3)  # the launcher's context menu, beside the labels
     time.sleep(0.4)
-    desktop.run(["xdotool", "key", "Down", "Return"])
+    desktop.run(["xdotool", "key", "Down", "Down", "Return"])  # past 诊断信息
     wait_for("the autostart entry", entry.exists)
     checked = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True, text=True)
     if checked.returncode != 0 or checked.stdout.strip():
