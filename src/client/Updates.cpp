@@ -1,6 +1,7 @@
 #include "client/Updates.h"
 
 #include "core/CheckSchedule.h"
+#include "core/LogAreas.h"
 #include "core/VendorEndpoints.h"
 #include "net/UpdateState.h"
 #include "platform/desktop/Desktop.h"
@@ -16,6 +17,22 @@ Updates* s_instance = nullptr;
 
 QString title() {
     return QStringLiteral("检查更新");
+}
+
+void logCheck(const UpdateCheck::Result& result) {
+    switch (result.outcome) {
+    case UpdateCheck::Result::Outcome::Newer:
+        qCInfo(log::updates, "check: version %s of %s is out",
+               qUtf8Printable(result.manifest.version.text()),
+               qUtf8Printable(result.manifest.date.toString(Qt::ISODate)));
+        return;
+    case UpdateCheck::Result::Outcome::Current:
+        qCInfo(log::updates, "check: this version is the newest");
+        return;
+    case UpdateCheck::Result::Outcome::Failed:
+        qCInfo(log::updates, "check failed: %s", qUtf8Printable(result.reason));
+        return;
+    }
 }
 
 } // namespace
@@ -114,6 +131,7 @@ void Updates::check(std::function<void(const UpdateCheck::Result&)> then) {
             [this, watcher, then = std::move(then)] {
                 watcher->deleteLater();
                 m_checking = false;
+                logCheck(watcher->result());
                 then(watcher->result());
                 Q_EMIT checkFinished();
             });

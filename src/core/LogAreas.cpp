@@ -13,6 +13,7 @@ Q_LOGGING_CATEGORY(renderer, "tolvane.renderer", QtInfoMsg)
 Q_LOGGING_CATEGORY(downloads, "tolvane.downloads", QtInfoMsg)
 Q_LOGGING_CATEGORY(limits, "tolvane.limits", QtInfoMsg)
 Q_LOGGING_CATEGORY(notifications, "tolvane.notifications", QtInfoMsg)
+Q_LOGGING_CATEGORY(updates, "tolvane.updates", QtInfoMsg)
 
 QString safeAddress(const QString& address) {
     // The query and the fragment go first, whatever the text is: they may hold a form's values.
