@@ -17,7 +17,7 @@
 #include "platform/log/ProgramLog.h"
 #include "platform/session/ProcessMemory.h"
 #include "platform/text/TextFile.h"
-#include "platform/tray/TrayMessage.h"
+#include "platform/tray/TrayKind.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,7 +52,7 @@ void addProgram(DiagnosticsState& state, const Desktop& desktop) {
         const QString platform = QGuiApplication::platformName();
         state.sessionType += (state.sessionType.isEmpty() ? QString() : QStringLiteral("，")) +
                              QStringLiteral("Qt 平台 ") + platform;
-        state.notificationArea = TrayMessage::areaKind();
+        state.notificationArea = trayKindName(currentTrayKind());
         QStringList scales;
         for (const QScreen* screen : QGuiApplication::screens())
             scales << QStringLiteral("%1 %2×%3 缩放 %4")

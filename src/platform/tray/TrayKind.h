@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace tolvane {
 
 // How the desktop hosts an icon in its notification area.
@@ -13,5 +15,8 @@ enum class TrayKind {
 // The kind of notification area the desktop offers now; asked again for each new icon, so that
 // a panel started or ended meanwhile counts.
 TrayKind currentTrayKind();
+
+// What the diagnostics report calls a kind.
+QString trayKindName(TrayKind kind);
 
 } // namespace tolvane

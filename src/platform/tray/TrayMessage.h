@@ -9,8 +9,4 @@ namespace tolvane::TrayMessage {
 QString title(const QString& text);
 QString body(const QString& text);
 
-// What kind of notification area the desktop offers, for the diagnostics report: a
-// StatusNotifier host, an XEmbed tray, Windows' notification area, or none.
-QString areaKind();
-
 } // namespace tolvane::TrayMessage

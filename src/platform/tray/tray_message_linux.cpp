@@ -6,7 +6,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QSystemTrayIcon>
 #include <QTextDocument>
 
 namespace tolvane::TrayMessage {
@@ -37,14 +36,6 @@ QString title(const QString& text) {
 
 QString body(const QString& text) {
     return throughNotificationService() ? text.toHtmlEscaped() : forBalloon(text);
-}
-
-QString areaKind() {
-    if (throughNotificationService())
-        return QStringLiteral("StatusNotifierItem（org.kde.StatusNotifierWatcher）");
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        return QStringLiteral("XEmbed 系统托盘");
-    return QStringLiteral("没有通知区域");
 }
 
 } // namespace tolvane::TrayMessage
