@@ -92,11 +92,11 @@ void SystemStartup::resolveShortCode() {
                       // A failed lookup leaves z as it was and probes nothing. A proxy that
                       // failed is named; any other failure is the lookup's.
                       m_home = SystemAddress::composeHome(m_z, m_entry->addressSuffix);
-                      endCheck(lookup, lookup.outcome == FetchResult::Outcome::Proxy
-                                           ? SystemAddress::Fallback::Proxy
-                                           : SystemAddress::Fallback::LookupFailed);
+                      const bool proxy = lookup.outcome == FetchResult::Outcome::Proxy;
+                      endCheck(lookup, proxy ? SystemAddress::Fallback::Proxy
+                                             : SystemAddress::Fallback::LookupFailed);
                       const QString folder = m_desktop.programFolder();
-                      decide(lookup.outcome == FetchResult::Outcome::Proxy
+                      decide(proxy
                                  ? SystemAddress::fallbackUrl(folder, m_home, lookup, code)
                                  : SystemAddress::fallbackUrl(
                                        folder, m_home, SystemAddress::Fallback::LookupFailed, code),
