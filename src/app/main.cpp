@@ -1,8 +1,10 @@
 #include "browser/BrowserControl.h"
 #include "browser/BrowserEngine.h"
+#include "browser/CrashRecovery.h"
 #include "browser/SpareBrowser.h"
 #include "client/Diagnostics.h"
 #include "client/Form1.h"
+#include "client/RestartOffer.h"
 #include "client/TraySystems.h"
 #include "client/Updates.h"
 #include "core/CommandLine.h"
@@ -19,15 +21,19 @@
 #include "platform/log/ProgramLog.h"
 #include "platform/log/RunMarker.h"
 #include "platform/session/EndRequest.h"
+#include "platform/session/ProgramRestart.h"
+#include "platform/session/ReplacedFiles.h"
 #include "platform/session/RunningCopy.h"
 #include "platform/text/ConsoleText.h"
 #include "platform/tray/TaskbarBadge.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -80,34 +86,23 @@ QStringList argumentsOf(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    // The command line is read before anything of the desktop starts: help and a refused
-    // command line need no display.
-    const tolvane::CommandLine commandLine = tolvane::CommandLine::parse(argumentsOf(argc, argv));
-    if (commandLine.action == tolvane::CommandLine::Action::ShowHelp) {
-        tolvane::writeToConsole(tolvane::CommandLine::helpText(), tolvane::ConsoleStream::Output);
-        return 0;
-    }
-    if (commandLine.action == tolvane::CommandLine::Action::Refuse) {
-        tolvane::writeToConsole(commandLine.error + QLatin1Char('\n'),
-                                tolvane::ConsoleStream::Error);
-        return tolvane::CommandLine::RefusedStatus;
-    }
-    if (commandLine.action == tolvane::CommandLine::Action::Diagnose)
-        return diagnose(argc, argv);
+// What the program runs as once this run has ended, when it is to run again.
+struct Restart {
+    bool wanted = false;
+    QString program;
+    QStringList arguments;
+};
 
-    // The last run's mark is read before this run writes anything to the log.
-    tolvane::RunMarker marker(tolvane::userStateFolder());
-    const std::optional<QDateTime> lastAbnormalEnd = marker.lastAbnormalEnd();
-    const tolvane::ProgramLog programLog(tolvane::userStateFolder(), commandLine.verbose);
-    qCInfo(tolvane::log::program, "start: Tolvane %s (%s), Qt %s, pid %lld, arguments: %s",
-           tolvane::TolvaneVersion, tolvane::TolvaneBuild, qVersion(),
-           static_cast<long long>(QCoreApplication::applicationPid()),
-           qUtf8Printable(argumentsOf(argc, argv).join(QLatin1Char(' '))));
-
+// The program with its windows, until its end.
+int runProgram(int& argc, char** argv, const tolvane::CommandLine& commandLine,
+               tolvane::RunMarker& marker, const std::optional<QDateTime>& lastAbnormalEnd,
+               Restart& restart) {
     tolvane::BrowserEngine::prepare();
     QApplication app(argc, argv);
     nameTheProgram();
+    // The program file as started: an upgrade may replace it while the program runs.
+    const QString executable =
+        QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     tolvane::Translations::installChinese(app);
     // Windows in the notification area are still open windows: only the launcher ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -174,9 +169,34 @@ int main(int argc, char** argv) {
     tolvane::Updates updates(desktop, tolvane::Updates::builtIn());
     launcher.watchUpdates(updates);
 
+    // Files of the program replaced under it (an upgrade): the launcher's line says so once and
+    // offers the restart, which ends this run as the user's close does (the systems in the
+    // notification area are remembered) and runs the new version with the open windows named.
+    tolvane::ReplacedFiles replaced(tolvane::ReplacedFiles::programFiles());
+    tolvane::RestartOffer restartOffer(desktop, [&launcher, &desktop, &restart, executable] {
+        restart.wanted = true;
+        restart.program = executable;
+        restart.arguments = {QStringLiteral("--restore=") +
+                             launcher.systemsShown().join(QLatin1Char(','))};
+        desktop.endProcess();
+    });
+    QObject::connect(&replaced, &tolvane::ReplacedFiles::replacedWhileRunning, &restartOffer,
+                     &tolvane::RestartOffer::updatedUnderUs);
+    // Besides the folders' changes, a window coming up and a renderer that ended look again.
+    QObject::connect(&app, &QGuiApplication::focusWindowChanged, &replaced,
+                     &tolvane::ReplacedFiles::check);
+    QObject::connect(&tolvane::RendererEnds::instance(), &tolvane::RendererEnds::ended, &replaced,
+                     &tolvane::ReplacedFiles::check);
+    launcher.watchRestart(restartOffer);
+
+    // A start in the background, and the restart after an upgrade, bring back the systems that
+    // were in the notification area.
+    const QStringList toTray = commandLine.background || commandLine.restore
+                                   ? tolvane::TraySystems::read(desktop.userConfigFolder())
+                                   : QStringList();
     if (commandLine.background) {
         launcher.showMinimized();
-        launcher.openInTray(tolvane::TraySystems::read(desktop.userConfigFolder()));
+        launcher.openInTray(toTray);
         QTimer::singleShot(0, &updates, &tolvane::Updates::checkInBackground);
     } else {
         // The check for a new version waits until the launcher is on the screen.
@@ -187,10 +207,16 @@ int main(int argc, char** argv) {
         // the window manager gets while it still places the launcher may not come up
         // maximised), as a later copy's request is: a copy started at the same moment may be
         // handing this one its own request.
+        QStringList toShow = commandLine.shownKeys;
         if (!commandLine.openKey.isEmpty())
-            tolvane::afterFirstPaint(&launcher,
-                                     [&requests, key = commandLine.openKey] { requests.add(key); });
+            toShow.append(commandLine.openKey);
+        if (!toShow.isEmpty())
+            tolvane::afterFirstPaint(&launcher, [&requests, toShow] {
+                for (const QString& key : toShow)
+                    requests.add(key);
+            });
         launcher.show();
+        launcher.openInTray(toTray);
     }
     // The system asking the program to end (a session that ends without asking the windows, a
     // shutdown) ends it as the user's own close does.
@@ -211,5 +237,47 @@ int main(int argc, char** argv) {
     qCInfo(tolvane::log::program, "end: normal, status %d", status);
     if (!laterCopy)
         marker.end();
+    return status;
+}
+
+int main(int argc, char** argv) {
+    // The command line is read before anything of the desktop starts: help and a refused
+    // command line need no display.
+    const tolvane::CommandLine commandLine = tolvane::CommandLine::parse(argumentsOf(argc, argv));
+    if (commandLine.action == tolvane::CommandLine::Action::ShowHelp) {
+        tolvane::writeToConsole(tolvane::CommandLine::helpText(), tolvane::ConsoleStream::Output);
+        return 0;
+    }
+    if (commandLine.action == tolvane::CommandLine::Action::Refuse) {
+        tolvane::writeToConsole(commandLine.error + QLatin1Char('\n'),
+                                tolvane::ConsoleStream::Error);
+        return tolvane::CommandLine::RefusedStatus;
+    }
+    if (commandLine.action == tolvane::CommandLine::Action::Diagnose)
+        return diagnose(argc, argv);
+
+    // The last run's mark is read before this run writes anything to the log.
+    tolvane::RunMarker marker(tolvane::userStateFolder());
+    const std::optional<QDateTime> lastAbnormalEnd = marker.lastAbnormalEnd();
+    Restart restart;
+    int status = 0;
+    {
+        // The log is written to the end before the program runs again.
+        const tolvane::ProgramLog programLog(tolvane::userStateFolder(), commandLine.verbose);
+        qCInfo(tolvane::log::program, "start: Tolvane %s (%s), Qt %s, pid %lld, arguments: %s",
+               tolvane::TolvaneVersion, tolvane::TolvaneBuild, qVersion(),
+               static_cast<long long>(QCoreApplication::applicationPid()),
+               qUtf8Printable(argumentsOf(argc, argv).join(QLatin1Char(' '))));
+        status = runProgram(argc, argv, commandLine, marker, lastAbnormalEnd, restart);
+        if (restart.wanted)
+            qCInfo(tolvane::log::program, "restart: %s %s", qUtf8Printable(restart.program),
+                   qUtf8Printable(restart.arguments.join(QLatin1Char(' '))));
+    }
+    // Replaced while it ran (a package upgrade), the program runs again as the new version, its
+    // windows back where they were. Everything of this run has ended by then.
+    if (restart.wanted && !tolvane::runInstead(restart.program, restart.arguments))
+        tolvane::writeToConsole(QStringLiteral("tolvane：无法重新启动：") + restart.program +
+                                    QLatin1Char('\n'),
+                                tolvane::ConsoleStream::Error);
     return status;
 }

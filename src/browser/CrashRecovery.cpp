@@ -66,10 +66,16 @@ bool CrashRecovery::noticeShown() const {
     return !m_notice->isHidden();
 }
 
+RendererEnds& RendererEnds::instance() {
+    static RendererEnds ends;
+    return ends;
+}
+
 void CrashRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status,
                                   int exitCode) {
     if (status == QWebEnginePage::NormalTerminationStatus)
         return;
+    Q_EMIT RendererEnds::instance().ended();
     const CrashTally::Response response = m_tally.record();
     const bool loading = m_browser->page()->isLoading();
     qCWarning(log::renderer, "%s: renderer of %s ended %s (code %d); %s",

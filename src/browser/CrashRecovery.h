@@ -11,6 +11,18 @@ namespace tolvane {
 
 class BrowserControl;
 
+// Says when any page's renderer ended abnormally, for whoever looks for a cause outside the page
+// (the program's files replaced under it by an upgrade).
+class RendererEnds final : public QObject {
+    Q_OBJECT
+
+public:
+    static RendererEnds& instance();
+
+Q_SIGNALS:
+    void ended();
+};
+
 // A page whose renderer ends abnormally (it crashed, or the system killed it when memory ran
 // short) comes back: the browser asks for its address again by itself, as a fresh visit, so a
 // form is never sent twice. When the same browser's renderer ended less than a minute before,

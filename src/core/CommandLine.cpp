@@ -90,6 +90,20 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             wanted.background = true;
             continue;
         }
+        if (argument == QLatin1String("--restore") ||
+            argument.startsWith(QLatin1String("--restore="))) {
+            wanted.restore = true;
+            const QString named = argument.mid(10);
+            for (const QString& part : named.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QString key = SystemCatalogue::keyIgnoringCase(part);
+                if (key.isEmpty())
+                    return refuse(QStringLiteral("没有名为“%1”的系统。可以打开的系统：%2。")
+                                      .arg(part, keyList()));
+                if (!wanted.shownKeys.contains(key))
+                    wanted.shownKeys.append(key);
+            }
+            continue;
+        }
         if (argument == QLatin1String("--open") || argument.startsWith(QLatin1String("--open="))) {
             if (openGiven)
                 return refuse(QStringLiteral("只能用 --open 打开一个系统。"));
@@ -120,6 +134,11 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     if (openGiven && wanted.background)
         return refuse(QStringLiteral("--open 和 --background 不能同时使用。"));
+    if (wanted.restore && (openGiven || wanted.background || wanted.action == Action::Diagnose))
+        return refuse(QStringLiteral("--restore 不能和 %1 同时使用。")
+                          .arg(openGiven           ? QStringLiteral("--open")
+                               : wanted.background ? QStringLiteral("--background")
+                                                   : QStringLiteral("--diagnose")));
     if (wanted.action == Action::Diagnose && (openGiven || wanted.background))
         return refuse(
             QStringLiteral("--diagnose 不能和 %1 同时使用。")
@@ -138,6 +157,9 @@ QString CommandLine::helpText() {
         "                  由正在运行的程序打开该系统的窗口，或把已打开的窗口恢复到最前面。\n"
         "  --background    在后台启动：启动窗口最小化，上次退出时在通知区域中的系统\n"
         "                  重新在通知区域中打开（登录系统时启动即用此选项）。\n"
+        "  --restore=系统,…\n"
+        "                  重新启动（例如更新之后）：打开这些系统的窗口，上次退出时在通知\n"
+        "                  区域中的系统重新在通知区域中打开。\n"
         "  --diagnose      把诊断信息（版本、各系统的地址和状态、代理、日志的最后部分）\n"
         "                  输出到标准输出，不打开窗口。程序正在运行时由它回答，包括它的窗口。\n"
         "  --verbose       在日志中记录更多细节，并同时输出到标准错误。\n"

@@ -13,8 +13,12 @@ struct CommandLine {
     Action action = Action::Start;
     QString openKey;         // the system to open, in the catalogue's spelling; empty for none
     bool background = false; // start quietly, back in the notification area
-    bool verbose = false;    // the log's details too
-    QString error;           // why the command line was refused, for standard error
+    // Started again in place of the program that ran before (after an upgrade): the windows of
+    // `shownKeys` open, and those in the notification area come back there.
+    bool restore = false;
+    QStringList shownKeys;
+    bool verbose = false; // the log's details too
+    QString error;        // why the command line was refused, for standard error
 
     // `arguments` without the program's name.
     static CommandLine parse(const QStringList& arguments);

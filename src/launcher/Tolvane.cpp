@@ -2,6 +2,7 @@
 
 #include "client/DiagnosticsWindow.h"
 #include "client/Form1.h"
+#include "client/RestartOffer.h"
 #include "client/Updates.h"
 #include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
@@ -22,6 +23,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace tolvane {
 namespace {
@@ -195,8 +198,8 @@ Tolvane::Tolvane(Desktop& desktop) : m_desktop(desktop) {
     m_updateNotice->setFont(songti(10.5, true));
     m_updateNotice->setForeColor(bgr(0x000000FF));
     m_updateNotice->setCursor(hand);
-    m_updateNotice->setAccessibleDescription(QStringLiteral("查看新版本的更新内容"));
     m_updateNotice->hide();
+    connect(m_updateNotice, &LauncherLabel::clicked, this, &Tolvane::noticeClicked);
     m_contextMenu = new QMenu(this);
     addDiagnosticsItem(m_contextMenu, m_desktop, this);
     addAutostartItem(m_contextMenu, m_desktop, this);
@@ -320,27 +323,66 @@ void Tolvane::openInTray(const QStringList& keys) {
         (new Form1(m_desktop, key))->openInTray();
 }
 
-QStringList Tolvane::systemsInTray() const {
+namespace {
+
+QStringList systemsOf(const QList<Form1*>& clients, bool inTray) {
     QStringList keys;
-    for (Form1* client : loadedClients())
-        if (client->isInTray() && !keys.contains(client->systemKey()))
+    for (Form1* client : clients)
+        if (client->isInTray() == inTray && !keys.contains(client->systemKey()))
             keys.append(client->systemKey());
     return keys;
 }
 
+} // namespace
+
+QStringList Tolvane::systemsInTray() const {
+    return systemsOf(loadedClients(), true);
+}
+
+QStringList Tolvane::systemsShown() const {
+    return systemsOf(loadedClients(), false);
+}
+
 void Tolvane::showUpdateNotice(const QString& version) {
-    m_updateNotice->setText(QStringLiteral("发现新版本 ") + version);
-    m_updateNotice->setVisible(!version.isEmpty());
+    if (m_restart && m_restart->pending())
+        return;
+    showNotice(version.isEmpty() ? QString() : QStringLiteral("发现新版本 ") + version,
+               QStringLiteral("查看新版本的更新内容"));
+}
+
+void Tolvane::showNotice(const QString& text, const QString& description) {
+    m_updateNotice->setText(text);
+    m_updateNotice->setAccessibleDescription(description);
+    // As wide as its text, its right edge under the text column's.
+    const QRect place = m_updateNotice->geometry();
+    const int width =
+        std::max(2250 / TwipsPerPixel, m_updateNotice->fontMetrics().horizontalAdvance(text) + 4);
+    m_updateNotice->setGeometry(place.right() + 1 - width, place.y(), width, place.height());
+    m_updateNotice->setVisible(!text.isEmpty());
     // Last in the order of the Tab key.
-    if (!version.isEmpty() && !m_readingOrder.isEmpty())
+    if (!text.isEmpty() && !m_readingOrder.isEmpty())
         setTabOrder(m_readingOrder.last(), m_updateNotice);
 }
 
+void Tolvane::noticeClicked() {
+    if (m_restart && m_restart->pending())
+        m_restart->offer(this);
+    else if (m_updates)
+        m_updates->offer(this);
+}
+
 void Tolvane::watchUpdates(Updates& updates) {
+    m_updates = &updates;
     connect(&updates, &Updates::announcedChanged, this, &Tolvane::showUpdateNotice);
-    connect(m_updateNotice, &LauncherLabel::clicked, &updates,
-            [this, &updates] { updates.offer(this); });
     showUpdateNotice(updates.announced());
+}
+
+void Tolvane::watchRestart(RestartOffer& restart) {
+    m_restart = &restart;
+    connect(&restart, &RestartOffer::restartNeeded, this, [this] {
+        showNotice(QStringLiteral("Tolvane 已更新，重新启动以完成更新"),
+                   QStringLiteral("重新启动以使用新版本"));
+    });
 }
 
 void Tolvane::contextMenuEvent(QContextMenuEvent* event) {

@@ -15,6 +15,7 @@ class Desktop;
 class FocusRing;
 class Form1;
 class LauncherLabel;
+class RestartOffer;
 class Updates;
 
 // The launcher: product labels over a picture of product buttons. Pressing a label marks it
@@ -56,6 +57,8 @@ public:
     void openInTray(const QStringList& keys);
     // The systems that have a window in the notification area, each once.
     QStringList systemsInTray() const;
+    // The systems that have a window open (on the screen or minimised), each once.
+    QStringList systemsShown() const;
 
     // The line that says a newer version exists ("发现新版本 0.2.0"), clickable; none for an
     // empty version.
@@ -63,6 +66,9 @@ public:
     LauncherLabel* updateNotice() const { return m_updateNotice; }
     // Shows the versions `updates` announces; a click on the line offers the version.
     void watchUpdates(Updates& updates);
+    // Says on the same line, once `restart` needs it, that the program was updated while it ran
+    // (which outranks a new version); a click on the line then offers the restart.
+    void watchRestart(RestartOffer& restart);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,6 +83,8 @@ private:
     void orderForKeyboard(const QList<LauncherLabel*>& labels);
     void showContextMenu(QWidget* at);
     void showUnreadCounts();
+    void showNotice(const QString& text, const QString& description);
+    void noticeClicked();
 
     Desktop& m_desktop;
     QMap<int, LauncherLabel*> m_labels;
@@ -84,6 +92,8 @@ private:
     LauncherLabel* m_L2 = nullptr;
     LauncherLabel* m_Label1 = nullptr;
     LauncherLabel* m_updateNotice = nullptr;
+    Updates* m_updates = nullptr;
+    RestartOffer* m_restart = nullptr;
     QMenu* m_contextMenu = nullptr;
     FocusRing* m_focusRing = nullptr;
     QList<LauncherLabel*> m_readingOrder;

@@ -13,6 +13,8 @@ ScriptedDesktop::~ScriptedDesktop() {
     EXPECT_TRUE(loginAnswers.isEmpty()) << loginAnswers.size() << " login answer(s) left unused";
     EXPECT_TRUE(saveAnswers.isEmpty()) << saveAnswers.size() << " save answer(s) left unused";
     EXPECT_TRUE(updateAnswers.isEmpty()) << updateAnswers.size() << " update answer(s) left unused";
+    EXPECT_TRUE(restartAnswers.isEmpty())
+        << restartAnswers.size() << " restart answer(s) left unused";
 }
 
 Answer ScriptedDesktop::showMessage(QWidget*, const QString& prompt, Buttons buttons, BoxIcon icon,
@@ -65,6 +67,15 @@ UpdateChoice ScriptedDesktop::updateBox(QWidget*, const QString& version, const 
         return UpdateChoice::Later;
     }
     return updateAnswers.dequeue();
+}
+
+bool ScriptedDesktop::restartBox(QWidget*) {
+    ++restartBoxes;
+    if (restartAnswers.isEmpty()) {
+        ADD_FAILURE() << "unexpected restart box";
+        return false;
+    }
+    return restartAnswers.dequeue();
 }
 
 bool ScriptedDesktop::printPreview(QWidget*, QPrinter& printer,

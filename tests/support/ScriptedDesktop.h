@@ -45,11 +45,13 @@ public:
     QQueue<QString> saveAnswers; // the paths a save dialog picks; the empty text cancels
     QStringList saveSuggestions; // what each save dialog offered
     QQueue<UpdateChoice> updateAnswers;
+    QQueue<bool> restartAnswers; // true: "立即重新启动"
 
     QList<ShownMessage> messages;
     QList<ShownInput> inputs;
     QStringList logins;         // the prompts of the login boxes
     QList<ShownUpdate> updates; // the boxes that offered a new version
+    int restartBoxes = 0;
     int printPreviews = 0;
     // A print preview prints to this PDF file, as a user who picks a PDF printer would; with none
     // it is cancelled.
@@ -77,6 +79,7 @@ public:
                          const QString& filter) override;
     UpdateChoice updateBox(QWidget* parent, const QString& version, const QString& date,
                            const QString& changes) override;
+    bool restartBox(QWidget* parent) override;
     bool printPreview(QWidget* parent, QPrinter& printer,
                       const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;

@@ -70,10 +70,39 @@ TEST(CommandLine, OptionsKeysAndRefusals) {
     EXPECT_EQ(CommandLine::RefusedStatus, 2);
 }
 
+TEST(CommandLine, RestoreAfterAnUpgrade) {
+    const struct {
+        QStringList arguments;
+        bool refused;
+        QStringList shownKeys;
+    } cases[] = {
+        {{"--restore"}, false, {}},
+        {{"--restore="}, false, {}},
+        {{"--restore=w4,LB,W4,,tmfks"}, false, {"W4", "LB", "tmfks"}},
+        {{"--verbose", "--restore=lb"}, false, {"LB"}},
+        {{"--restore=W4,tmf"}, true, {}},
+        {{"--restore", "W4"}, true, {}},
+        {{"--restore", "--open", "W4"}, true, {}},
+        {{"--background", "--restore=W4"}, true, {}},
+        {{"--restore", "--diagnose"}, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CommandLine line = CommandLine::parse(c.arguments);
+        EXPECT_EQ(line.action == CommandLine::Action::Refuse, c.refused)
+            << line.error.toStdString();
+        if (!c.refused) {
+            EXPECT_TRUE(line.restore);
+            EXPECT_EQ(line.shownKeys, c.shownKeys);
+        }
+    }
+}
+
 TEST(CommandLine, HelpNamesTheOptionsAndEverySystem) {
     const QString help = CommandLine::helpText();
-    for (const char* part : {"用法：tolvane", "--open 系统", "--background", "--diagnose",
-                             "--verbose", "--help", "W4", "商务通", "LB", "办公自动化", "tmfk ",
-                             "财务管理（专业版）", "tmfks", "财务管理（个体版）"})
+    for (const char* part :
+         {"用法：tolvane", "--open 系统", "--background", "--restore", "--diagnose", "--verbose",
+          "--help", "W4", "商务通", "LB", "办公自动化", "tmfk ", "财务管理（专业版）", "tmfks",
+          "财务管理（个体版）"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(part))) << part;
 }

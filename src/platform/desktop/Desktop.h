@@ -51,6 +51,9 @@ public:
     // changed in it (plain text).
     virtual UpdateChoice updateBox(QWidget* parent, const QString& version, const QString& date,
                                    const QString& changes) = 0;
+    // The modal box that says the program was updated while it ran, with "立即重新启动" and
+    // "以后再说": true for a restart now.
+    virtual bool restartBox(QWidget* parent) = 0;
     // The modal print preview of a document that `paint` draws onto a printer, as often as the
     // preview needs it. The user picks the printer, paper, orientation and margins there, sees the
     // pages, and prints (with `printer`) or cancels. True when the document was printed.

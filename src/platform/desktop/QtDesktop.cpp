@@ -70,6 +70,18 @@ std::unique_ptr<QMessageBox> makeUpdateBox(QWidget* parent, const QString& versi
     return box;
 }
 
+std::unique_ptr<QMessageBox> makeRestartBox(QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Information, QString::fromUtf8(ApplicationTitle),
+        QStringLiteral("Tolvane 已更新，重新启动以完成更新"), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    QAbstractButton* restart =
+        box->addButton(QStringLiteral("立即重新启动"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("以后再说"), QMessageBox::RejectRole);
+    box->setDefaultButton(qobject_cast<QPushButton*>(restart));
+    return box;
+}
+
 std::unique_ptr<QInputDialog> makeInputBox(QWidget* parent, const QString& prompt,
                                            const QString& title, const QString& defaultAnswer) {
     auto box = std::make_unique<QInputDialog>(parent);
@@ -99,6 +111,12 @@ UpdateChoice QtDesktop::updateBox(QWidget* parent, const QString& version, const
     if (chosen == QStringLiteral("跳过此版本"))
         return UpdateChoice::Skip;
     return UpdateChoice::Later;
+}
+
+bool QtDesktop::restartBox(QWidget* parent) {
+    const auto box = makeRestartBox(parent);
+    box->exec();
+    return box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
 }
 
 QString QtDesktop::inputBox(QWidget* parent, const QString& prompt, const QString& title,

@@ -25,6 +25,7 @@ public:
     std::optional<Credentials> loginBox(QWidget* parent, const QString& prompt) override;
     UpdateChoice updateBox(QWidget* parent, const QString& version, const QString& date,
                            const QString& changes) override;
+    bool restartBox(QWidget* parent) override;
     bool printPreview(QWidget* parent, QPrinter& printer,
                       const std::function<void(QPrinter&)>& paint) override;
     bool startProgram(const QString& program, const QStringList& arguments) override;
@@ -64,6 +65,7 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& prom
                                             BoxIcon icon, const QString& title);
 std::unique_ptr<QMessageBox> makeUpdateBox(QWidget* parent, const QString& version,
                                            const QString& date, const QString& changes);
+std::unique_ptr<QMessageBox> makeRestartBox(QWidget* parent);
 std::unique_ptr<QInputDialog> makeInputBox(QWidget* parent, const QString& prompt,
                                            const QString& title, const QString& defaultAnswer);
 
