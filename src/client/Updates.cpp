@@ -113,7 +113,8 @@ void Updates::offer(QWidget* parent) {
     switch (m_desktop.updateBox(parent, newer.version.text(), newer.date.toString(Qt::ISODate),
                                 newer.changes)) {
     case UpdateChoice::Update:
-        installUpdate(m_desktop, parent, newer);
+        if (!m_installing)
+            installUpdate(*this, m_desktop, parent, newer);
         return;
     case UpdateChoice::Skip:
         UpdateState(m_desktop.userConfigFolder()).setSkippedVersion(newer.version.text());
@@ -138,6 +139,11 @@ void Updates::check(std::function<void(const UpdateCheck::Result&)> then) {
     watcher->setFuture(QtConcurrent::run(&UpdateCheck::run, m_settings.manifestAddress,
                                          m_settings.runningVersion, m_settings.publicKeyPem,
                                          m_fetch));
+}
+
+void Updates::installProgress(const QString& state) {
+    m_installing = !state.isEmpty();
+    Q_EMIT installChanged(state);
 }
 
 void Updates::announce(const QString& version) {

@@ -54,12 +54,18 @@ public:
     QString announced() const { return m_announced; }
     // Whether a check is under way.
     bool checking() const { return m_checking; }
+    // Whether an update is being installed.
+    bool installing() const { return m_installing; }
+    // How far the update being installed is, in words for the user; the empty text at its end.
+    void installProgress(const QString& state);
 
 Q_SIGNALS:
     // A newer version to tell the user of; empty once there is none to tell.
     void announcedChanged(const QString& version);
     // A check has finished (whatever it found).
     void checkFinished();
+    // How far the update being installed is; the empty text once it has ended.
+    void installChanged(const QString& state);
 
 private:
     void check(std::function<void(const UpdateCheck::Result&)> then);
@@ -69,12 +75,14 @@ private:
     Settings m_settings;
     UpdateCheck::Fetcher m_fetch;
     bool m_checking = false;
+    bool m_installing = false;
     ReleaseManifest m_newer;
     QString m_announced;
 };
 
 // Hands the update to `manifest`'s version to the system: on Linux to its package manager, on
-// Windows the installer, verified first.
-void installUpdate(Desktop& desktop, QWidget* parent, const ReleaseManifest& manifest);
+// Windows the installer, verified first. How far it is goes to `updates` (installProgress).
+void installUpdate(Updates& updates, Desktop& desktop, QWidget* parent,
+                   const ReleaseManifest& manifest);
 
 } // namespace tolvane

@@ -8,7 +8,7 @@
 namespace tolvane {
 
 // Nothing downloaded runs from here yet: the maker's site, where the user gets the installer.
-void installUpdate(Desktop& desktop, QWidget*, const ReleaseManifest&) {
+void installUpdate(Updates&, Desktop& desktop, QWidget*, const ReleaseManifest&) {
     desktop.openUrl(QUrl(QString::fromUtf8(VendorSite) + QLatin1Char('/')));
 }
 

@@ -374,6 +374,13 @@ void Tolvane::noticeClicked() {
 void Tolvane::watchUpdates(Updates& updates) {
     m_updates = &updates;
     connect(&updates, &Updates::announcedChanged, this, &Tolvane::showUpdateNotice);
+    // While the update is installed the line says how far it is.
+    connect(&updates, &Updates::installChanged, this, [this, &updates](const QString& state) {
+        if (state.isEmpty())
+            showUpdateNotice(updates.announced());
+        else if (!m_restart || !m_restart->pending())
+            showNotice(state, QStringLiteral("新版本正在安装"));
+    });
     showUpdateNotice(updates.announced());
 }
 

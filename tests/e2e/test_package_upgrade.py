@@ -10,6 +10,11 @@ replaced its files, its launcher says "Tolvane 已更新，重新启动以完成
 newer version in its place, with the LB window open again and the W4 system back in the
 notification area.
 
+Then the older version again, and the way a user takes: the release note names the newer
+version, "更新" hands it to PackageKit, which runs with polkit on a system bus of the test's own
+(in the test's mount namespace, where the maker's source is the only apt source), and the
+program, replaced, restarts into the newer version.
+
     test_package_upgrade.py OLD.deb NEW.deb KEYS
 
 OLD.deb and NEW.deb: two builds of the same tree (the second with -DTOLVANE_VERSION=...), both
@@ -29,6 +34,7 @@ import urllib.request
 from pathlib import Path
 
 from e2e_desktop import LAUNCHER, W4_PAGE, Desktop, TestServer, screen_text, screen_words, wait_for
+from test_update_notice import NOTE, signed_note
 
 SOURCE = Path("/etc/apt/sources.list.d/kelvra-tolvane.sources")
 KEYRING = Path("/usr/share/keyrings/kelvra-archive-keyring.gpg")
@@ -97,16 +103,16 @@ class RunningProgram:
     """The installed program, started by root on `desktop` with a home of its own where the W4
     and LB systems' addresses are the loopback's."""
 
-    def __init__(self, desktop, work):
+    def __init__(self, desktop, work, name):
         self.desktop = desktop
-        self.home = work / "home"
+        self.home = work / name / "home"
         config = self.home / ".config" / "Kelvra" / "Tolvane"
         config.mkdir(parents=True)
-        for name in ("ip-W4.txt", "ip-lb.txt"):
-            (config / name).write_bytes(b"127.0.0.1\r\n")
-        runtime = work / "run"
+        for address_file in ("ip-W4.txt", "ip-lb.txt"):
+            (config / address_file).write_bytes(b"127.0.0.1\r\n")
+        runtime = work / name / "run"
         runtime.mkdir(mode=0o700)
-        self.output = open(work / "program.out", "w")
+        self.output = open(work / name / "program.out", "w")
         self.process = desktop._spawn(["/usr/bin/tolvane"], env=dict(desktop.env, HOME=str(self.home),
                                       XDG_RUNTIME_DIR=str(runtime), LANG="C.UTF-8"),
                                       stdout=self.output, stderr=subprocess.STDOUT)
@@ -139,15 +145,14 @@ def open_windows(desktop, program):
     return launcher
 
 
-def restarts_into_the_new_version(desktop, program, launcher, w4, lb):
-    """Once the upgrade replaced the program's files: the notice, 立即重新启动, and the newer
-    version with the windows back where they were."""
-    wait_for("the notice of the update", lambda: "updated while it runs" in program.log(), timeout=30)
-    desktop.run(["wmctrl", "-i", "-a", hex(launcher)])  # the LB window covers the launcher
+def restart_now(desktop, program, launcher):
+    """Once the upgrade replaced the program's files: the launcher's line says so, 以后再说 leaves
+    the program as it runs, 立即重新启动 runs the newer version in its place (the same process)."""
+    wait_for("the notice of the update", lambda: "updated while it runs" in program.log(), timeout=60)
+    desktop.run(["wmctrl", "-i", "-a", hex(launcher)])  # a client window may cover the launcher
     time.sleep(1)
     shown = screen_text(screen_words(desktop))
     assert "已更新" in shown and "重新启动" in shown, f"the launcher says: {shown}"
-    asked = (w4.requests().count("/W4/"), lb.requests().count("/LB"))
     # "以后再说" (Esc) leaves the program as it runs; the line stays and offers the restart again.
     for key in ("Escape", "Return"):  # Return: the default button, 立即重新启动
         desktop.click(launcher, *NOTICE)
@@ -161,12 +166,135 @@ def restarts_into_the_new_version(desktop, program, launcher, w4, lb):
     wait_for("the newer version to start", lambda: "start: Tolvane 0.2" in program.log(), timeout=30)
     assert program.process.poll() is None, "the program ended instead of running again"
     assert program.executable() == "/opt/tolvane/tolvane", f"it runs {program.executable()}"
+
+
+def restarts_into_the_new_version(desktop, program, launcher, w4, lb):
+    """The newer version with the windows back where they were."""
+    asked = (w4.requests().count("/W4/"), lb.requests().count("/LB"))
+    restart_now(desktop, program, launcher)
     assert "--restore=LB" in program.log(), program.log()[-2000:]
     desktop.wait_window(LB_CLIENT, timeout=60)
     wait_for("the LB page again", lambda: lb.requests().count("/LB") > asked[1], timeout=60)
     wait_for("the W4 icon again", lambda: len(desktop.tray_icons()) == 1, timeout=60)
     wait_for("the W4 page again", lambda: w4.requests().count("/W4/") > asked[0], timeout=60)
     assert not desktop.window_ids("^KelvraW4客户端$", visible=True), "the W4 window came back on the screen"
+
+
+class ProgramOnDesktop:
+    """The installed program on a desktop of its own (Xvfb, openbox, trayer), with a home in
+    `work`/`name`; a failure leaves a screenshot and the program's log."""
+
+    def __init__(self, work, name):
+        self.work, self.name = work, name
+
+    def __enter__(self):
+        self.desktop = Desktop(tray=True)
+        try:
+            self.program = RunningProgram(self.desktop, self.work, self.name)
+        except BaseException:
+            self.desktop.close()
+            raise
+        return self.desktop, self.program
+
+    def __exit__(self, kind, error, trace):
+        if kind is not None:
+            shot = Path(tempfile.gettempdir()) / f"tolvane-e2e-package-upgrade-{self.name}.png"
+            self.desktop.screenshot(shot)
+            print(f"screenshot: {shot}\n--- program log ---\n{self.program.log()[-4000:]}")
+        self.program.close()
+        self.desktop.close()
+
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <auth>EXTERNAL</auth>
+  <listen>unix:path=/run/dbus/system_bus_socket</listen>
+  <policy context="default">
+    <allow user="*"/> <allow own="*"/>
+    <allow send_type="method_call"/> <allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/>
+    <allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/> <allow receive_type="method_return"/>
+    <allow receive_type="error"/> <allow receive_type="signal"/>
+  </policy>
+</busconfig>
+"""
+
+
+class SystemBus:
+    """A system bus of the test's own at the usual address (/run/dbus, a tmpfs in the test's mount
+    namespace: PackageKit clears its environment, so only the usual address reaches it), with
+    polkit and PackageKit on it."""
+
+    def __init__(self, work):
+        self.log = work / "packagekit.log"
+        self.processes = []
+
+    def names(self):
+        result = subprocess.run(["gdbus", "call", "--system", "--dest", "org.freedesktop.DBus", "--object-path",
+                                 "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
+                                capture_output=True, text=True)
+        return result.stdout
+
+    def start(self, command, name, output=subprocess.DEVNULL):
+        self.processes.append(subprocess.Popen(command, stdout=output, stderr=subprocess.STDOUT))
+        wait_for(name, lambda: name in self.names(), timeout=30)
+
+    def __enter__(self):
+        # PackageKit refreshes nothing on a machine it thinks offline: a default route of the
+        # namespace's own, over a pair of virtual devices that both stay in the namespace and lead
+        # nowhere.
+        run("ip", "link", "add", "tolvane-a", "type", "veth", "peer", "name", "tolvane-b")
+        run("ip", "addr", "add", "10.199.9.1/24", "dev", "tolvane-a")
+        run("ip", "link", "set", "tolvane-a", "up")
+        run("ip", "link", "set", "tolvane-b", "up")
+        run("ip", "route", "replace", "default", "via", "10.199.9.2", "dev", "tolvane-a")
+        Path("/run/dbus").mkdir(exist_ok=True)
+        run("mount", "-t", "tmpfs", "tmpfs", "/run/dbus")
+        Path("/run/dbus/bus.conf").write_text(BUS_CONFIG)
+        self.output = open(self.log, "w")
+        try:
+            self.processes.append(subprocess.Popen(["dbus-daemon", "--config-file=/run/dbus/bus.conf", "--nofork"],
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for("the system bus", lambda: "org.freedesktop.DBus" in self.names(), timeout=30)
+            self.start(["/usr/lib/polkit-1/polkitd", "--no-debug"], "org.freedesktop.PolicyKit1")
+            self.start(["/usr/libexec/packagekitd", "--verbose"], "org.freedesktop.PackageKit", self.output)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, kind, error, trace):
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.output.close()
+        if kind is not None:
+            print("--- PackageKit ---\n" + self.log.read_text(errors="replace")[-3000:])
+        run("umount", "/run/dbus", check=False)
+
+
+def new_version_of(package):
+    return run("dpkg-deb", "-f", str(package), "Version").stdout.strip()
+
+
+def update_through_packagekit(desktop, program, launcher, version):
+    """The release note's newer version on the launcher's line; its box's "更新" hands the update to
+    PackageKit, which installs the newer version while the program runs."""
+    wait_for("the newer version to be found", lambda: "check: version" in program.log(), timeout=60)
+    desktop.click(launcher, *NOTICE)
+    box = desktop.wait_window("发现新版本 " + version)
+    desktop.run(["xdotool", "windowactivate", "--sync", str(box)], check=False)
+    desktop.run(["xdotool", "key", "Return"])  # the default button: 更新
+    wait_for("the update to go to PackageKit", lambda: "handed to PackageKit" in program.log(), timeout=30)
+    wait_for("PackageKit to install the newer version", lambda: "installed by PackageKit" in program.log()
+             or "update failed" in program.log(), timeout=240)
+    assert "installed by PackageKit" in program.log(), program.log()[-2000:]
 
 
 def scenario(old, new, keys, work):
@@ -192,25 +320,27 @@ def scenario(old, new, keys, work):
         assert not conffiles.exists() or str(SOURCE) not in conffiles.read_text(), "the source would outlive removal"
 
         # The older version runs while the system updates.
-        desktop = Desktop(tray=True)
         w4 = TestServer(2000, W4_PAGE)
         lb = TestServer(99, LB_PAGE)
-        program = RunningProgram(desktop, work)
-        try:
+        with ProgramOnDesktop(work, "apt-get") as (desktop, program):
             launcher = open_windows(desktop, program)
             upgrade(old, new, keys, work)
             restarts_into_the_new_version(desktop, program, launcher, w4, lb)
-        except BaseException:
-            shot = Path(tempfile.gettempdir()) / "tolvane-e2e-package-upgrade.png"
-            desktop.screenshot(shot)
-            print(f"screenshot: {shot}\n--- program log ---\n{program.log()[-4000:]}")
-            raise
-        finally:
-            program.close()
-            w4.close()
-            lb.close()
-            desktop.close()
+        w4.close()
+        lb.close()
         assert SOURCE.exists() and KEYRING.exists(), "the upgrade lost the source"
+
+        # The older version again, updated from the program through PackageKit.
+        apt_get("install", "--allow-downgrades", str(Path(old).resolve()))
+        assert installed_version() == old_version, "the older version could not be installed again"
+        site = TestServer(18080, {NOTE: {"body": signed_note(new_version_of(new), keys / "release.pem"),
+                                         "content_type": "application/json"}})
+        with SystemBus(work), ProgramOnDesktop(work, "packagekit") as (desktop, program):
+            launcher = desktop.wait_window(LAUNCHER, timeout=60)
+            update_through_packagekit(desktop, program, launcher, new_version_of(new))
+            restart_now(desktop, program, launcher)
+        site.close()
+        assert installed_version() == new_version_of(new), "PackageKit did not bring the newer version"
 
         apt_get("remove", "tolvane")
         assert not SOURCE.exists(), "removing the package left the apt source"
@@ -248,6 +378,11 @@ def main():
         os.execvpe("unshare", ["unshare", "--net", "--pid", "--fork", "--kill-child", "--mount-proc",
                                sys.executable] + sys.argv, dict(os.environ, TOLVANE_E2E_NAMESPACE="upgrade"))
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    # In the test's mount namespace the maker's source is the only apt source, for PackageKit as
+    # for apt-get: the machine's own sources are out of reach there anyway.
+    subprocess.run(["mount", "-t", "tmpfs", "tmpfs", "/etc/apt/sources.list.d"], check=True)
+    if Path("/etc/apt/sources.list").exists():
+        subprocess.run(["mount", "--bind", "/dev/null", "/etc/apt/sources.list"], check=True)
     work = Path(tempfile.mkdtemp(prefix="tolvane-e2e-apt-"))
     os.chmod(work, 0o755)
     try:
