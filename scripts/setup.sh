@@ -25,6 +25,8 @@ packages=(
   dpkg-dev file desktop-file-utils appstream
   # the package's upgrade from the maker's apt repository: a repository the test signs itself
   apt-utils gnupg gpgv
+  # the update handed to PackageKit, with polkit, on a system bus of the test's own
+  packagekit polkitd libglib2.0-bin
   # the fuzz targets: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev
 )
