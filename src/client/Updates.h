@@ -27,6 +27,9 @@ public:
         QString manifestAddress; // the release note on the maker's site
         QString runningVersion;
         QByteArray publicKeyPem; // the maker's key for the release note
+        // Where the system's package manager is asked to install an update (on Linux the D-Bus
+        // address of the system bus); empty for the system's own.
+        QString packageManagerBus;
         std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
     };
 
@@ -49,6 +52,8 @@ public:
     void checkFromMenu(QWidget* parent);
     // Offers the newer version found last: what changed, "更新", "以后再说", "跳过此版本".
     void offer(QWidget* parent);
+
+    const Settings& settings() const { return m_settings; }
 
     // The version announced now; empty when there is none.
     QString announced() const { return m_announced; }

@@ -32,7 +32,12 @@ QString stepText(PackageKitUpdate::Step step, int percent) {
 // the system's package manager (PackageKit) brings the new version, asking for the
 // administrator's password itself. Without PackageKit the box names the command.
 void installUpdate(Updates& updates, Desktop& desktop, QWidget* parent, const ReleaseManifest&) {
-    if (!PackageKitUpdate::available()) {
+    const QString address = updates.settings().packageManagerBus;
+    const QDBusConnection bus =
+        address.isEmpty()
+            ? QDBusConnection::systemBus()
+            : QDBusConnection::connectToBus(address, QStringLiteral("tolvane-packages"));
+    if (!PackageKitUpdate::available(bus)) {
         qCInfo(log::updates, "update: no PackageKit on the system bus, the command is shown");
         desktop.messageBox(parent,
                            QStringLiteral("新版本由系统的软件更新安装。请在终端中运行以下命令：\r\r"
@@ -42,8 +47,7 @@ void installUpdate(Updates& updates, Desktop& desktop, QWidget* parent, const Re
         return;
     }
     qCInfo(log::updates, "update: handed to PackageKit");
-    auto* update =
-        new PackageKitUpdate(QStringLiteral("tolvane"), QDBusConnection::systemBus(), &updates);
+    auto* update = new PackageKitUpdate(QStringLiteral("tolvane"), bus, &updates);
     QObject::connect(update, &PackageKitUpdate::progress, &updates,
                      [&updates](PackageKitUpdate::Step step, int percent) {
                          updates.installProgress(stepText(step, percent));

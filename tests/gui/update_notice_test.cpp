@@ -24,6 +24,8 @@ protected:
         settings.manifestAddress = UpdateCheck::manifestAddress(server.origin());
         settings.runningVersion = QStringLiteral("0.1.0");
         settings.publicKeyPem = maker.publicKeyPem();
+        // No package manager to hand an update to: the system's is never asked from a test.
+        settings.packageManagerBus = QStringLiteral("unix:path=") + folder.filePath("no-bus");
     }
 
     void publish(const QByteArray& body) {
@@ -73,7 +75,7 @@ TEST_F(UpdateNotice, ANewerVersionIsOneClickableLineUntilSkipped) {
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(UpdateState(config.path()).skippedVersion(), QStringLiteral("0.2.0"));
 
-    // "更新" on Linux hands the update to the system's package manager: the command to run.
+    // "更新" on Linux without PackageKit on the system bus: the command to run.
     Tolvane next(desktop);
     Updates fromMenu(desktop, settings);
     next.watchUpdates(fromMenu);
