@@ -27,6 +27,8 @@ packages=(
   apt-utils gnupg gpgv
   # the update handed to PackageKit, with polkit, on a system bus of the test's own
   packagekit polkitd libglib2.0-bin
+  # and a stand-in for PackageKit with its D-Bus interface
+  python3-dbus python3-gi
   # the fuzz targets: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev
 )

@@ -20,6 +20,7 @@ class PackageKitUpdate final : public QObject {
 
 public:
     enum class Step { Refresh, Resolve, Update };
+    Q_ENUM(Step)
 
     explicit PackageKitUpdate(QString package, QDBusConnection bus = QDBusConnection::systemBus(),
                               QObject* parent = nullptr);
