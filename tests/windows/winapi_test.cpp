@@ -2,6 +2,7 @@
 // the ANSI code page, the choice of the program folder, the user's Run key, the certificate
 // store's word on a server's certificates and the power broadcasts. Plain C++, so that the cross
 // compiler needs no test library: each failed check is printed and the exit status counts them.
+#include "platform/win/Authenticode.h"
 #include "platform/win/Census.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/PipePeer.h"
@@ -478,6 +479,15 @@ void removeTree(const std::wstring& folder) {
 
 } // namespace
 
+void signatures(const std::wstring& scratch) {
+    // This test program is not signed; a file that is not there is trusted even less.
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const tolvane::win::SignatureCheck unsigned_ = tolvane::win::checkSignature(self);
+    CHECK_FOR(!unsigned_.trusted && unsigned_.status != 0, self);
+    CHECK(!tolvane::win::checkSignature(scratch + L"\\missing.exe").trusted);
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--wait") == 0) {
         // A running copy: say so, then wait to be ended.
@@ -496,6 +506,7 @@ int main(int argc, char** argv) {
     powerEvents();
     taskbarOverlay();
     pipePeer();
+    signatures(scratch);
     removeTree(scratch);
     std::printf("%s: %d failed check(s)\n", failures ? "FAILED" : "passed", failures);
     return failures ? 1 : 0;
