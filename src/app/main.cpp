@@ -84,8 +84,6 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-} // namespace
-
 // What the program runs as once this run has ended, when it is to run again.
 struct Restart {
     bool wanted = false;
@@ -239,6 +237,8 @@ int runProgram(int& argc, char** argv, const tolvane::CommandLine& commandLine,
         marker.end();
     return status;
 }
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The command line is read before anything of the desktop starts: help and a refused
