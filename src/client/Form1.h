@@ -3,6 +3,7 @@
 #include "client/NotifyIconRecord.h"
 #include "client/SystemStartup.h"
 #include "core/SystemCatalogue.h"
+#include "platform/desktop/ActivationToken.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -63,7 +64,7 @@ public:
     void reload();
     // Brings the window back from the notification area, as a double click on its icon does:
     // maximised, on top, and the icon gone.
-    void restoreFromTray();
+    void restoreFromTray(const ActivationToken& token = {});
 
     bool isLoaded() const { return m_loaded; }
     bool isInTray() const;

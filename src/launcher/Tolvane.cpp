@@ -10,6 +10,7 @@
 #include "launcher/ProductPaths.h"
 #include "launcher/ReadingOrder.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/WindowActivation.h"
 #include "platform/session/AutostartItem.h"
 
 #include <QApplication>
@@ -296,7 +297,7 @@ void Tolvane::openSystem(const QString& key) {
     window->open();
 }
 
-void Tolvane::showSystem(const QString& key) {
+void Tolvane::showSystem(const QString& key, const ActivationToken& token) {
     const QList<Form1*> clients = loadedClients();
     const auto open = std::find_if(clients.cbegin(), clients.cend(),
                                    [&key](Form1* client) { return client->systemKey() == key; });
@@ -306,13 +307,12 @@ void Tolvane::showSystem(const QString& key) {
     }
     Form1* window = *open;
     if (window->isInTray()) {
-        window->restoreFromTray();
+        window->restoreFromTray(token);
         return;
     }
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
-    window->raise();
-    window->activateWindow();
+    WindowActivation::bringForward(window, token);
 }
 
 void Tolvane::openInTray(const QStringList& keys) {
@@ -359,20 +359,23 @@ void Tolvane::startBrowserShell() {
         m_desktop.openUrl(QUrl(catalogue));
 }
 
-void Tolvane::comeForward() {
-    // The launcher first, so that the windows that come back lie on top of it.
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
+void Tolvane::comeForward(const ActivationToken& token) {
     // Removing an icon deletes top-level widgets of its own: pick the windows out first.
     QList<QPointer<Form1>> inTray;
     for (Form1* client : loadedClients())
         if (client->isInTray())
             inTray.append(client);
-    for (const QPointer<Form1>& client : inTray)
-        if (client)
-            client->restoreFromTray();
+    // The launcher first, so that the windows that come back lie on top of it; a token counts
+    // once, and the last window to come back takes it with the focus.
+    if (isMinimized())
+        showNormal();
+    if (inTray.isEmpty())
+        WindowActivation::bringForward(this, token);
+    else
+        raise();
+    for (qsizetype i = 0; i < inTray.size(); ++i)
+        if (inTray.at(i))
+            inTray.at(i)->restoreFromTray(i + 1 == inTray.size() ? token : ActivationToken());
 }
 
 void Tolvane::closeEvent(QCloseEvent* event) {

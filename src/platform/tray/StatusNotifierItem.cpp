@@ -165,9 +165,11 @@ void StatusNotifierItem::showMessage(const QString& title, const QString& body) 
     const QPointer<StatusNotifierItem> self(this);
     m_message = notifier.show(
         title, body,
-        [self] {
+        [self](const ActivationToken& token) {
             if (self) {
                 self->m_message = 0;
+                if (!token.isEmpty())
+                    Q_EMIT self->activationTokenProvided(token.value);
                 Q_EMIT self->messageClicked();
             }
         },
