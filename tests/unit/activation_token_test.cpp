@@ -14,9 +14,9 @@ using Request = ComeBackTokens::Request;
 // One thing the desktop does: hand over a token, or ask for a window with a request.
 struct Step {
     enum class Kind { Panel, Notification, Closed, Ask } kind;
-    QString token;      // handed over (Panel, Notification)
-    quint32 id = 0;     // the notification's
-    Request request{};  // asked (Ask)
+    QString token;     // handed over (Panel, Notification)
+    quint32 id = 0;    // the notification's
+    Request request{}; // asked (Ask)
     ActivationToken fromLaterCopy;
     ActivationToken expected; // what the request gets (Ask)
 };
@@ -52,9 +52,8 @@ TEST(ComeBackTokens, EachRequestGetsTheTokenHandedOverForIt) {
          {panel("p-1"), panel("p-2"), ask(Request::PanelClick, wayland("p-2"))}},
         {"a click without a token from the panel", {ask(Request::PanelClick, {})}},
         {"the panel's token is not a notification's or a later copy's",
-         {panel("p-1"), ask(Request::NotificationClick, {}, 7),
-          ask(Request::LaterCopy, {}), ask(Request::Other, {}),
-          ask(Request::PanelClick, wayland("p-1"))}},
+         {panel("p-1"), ask(Request::NotificationClick, {}, 7), ask(Request::LaterCopy, {}),
+          ask(Request::Other, {}), ask(Request::PanelClick, wayland("p-1"))}},
         {"a notification's token goes with the click on it, once",
          {notification(7, "n-7"), ask(Request::NotificationClick, wayland("n-7"), 7),
           ask(Request::NotificationClick, {}, 7)}},
@@ -107,7 +106,8 @@ TEST(ActivationToken, ALaterCopyTakesTheTokenItWasStartedWith) {
         {"X11",
          {{"DESKTOP_STARTUP_ID", "host-42-launch_TIME9"}},
          ActivationToken::x11(QStringLiteral("host-42-launch_TIME9"))},
-        {"both: Wayland's", {{"XDG_ACTIVATION_TOKEN", "w"}, {"DESKTOP_STARTUP_ID", "x"}},
+        {"both: Wayland's",
+         {{"XDG_ACTIVATION_TOKEN", "w"}, {"DESKTOP_STARTUP_ID", "x"}},
          wayland("w")},
         {"a Wayland token that cannot be one: the startup id",
          {{"XDG_ACTIVATION_TOKEN", "a\nb"}, {"DESKTOP_STARTUP_ID", "x"}},
@@ -144,7 +144,8 @@ TEST(CopyRequests, ATokenLineGoesWithTheRequestAfterIt) {
          {{Kind::ComeForward, {}, x11}},
          false},
         {"token wayland t-1\nopen W4\nopen LB\n",
-         {{Kind::Open, QStringLiteral("W4"), wayland("t-1")}, {Kind::Open, QStringLiteral("LB"), {}}},
+         {{Kind::Open, QStringLiteral("W4"), wayland("t-1")},
+          {Kind::Open, QStringLiteral("LB"), {}}},
          false},
         {"token wayland t-1\ntoken wayland t-2\ncome-forward\n",
          {{Kind::ComeForward, {}, wayland("t-2")}},

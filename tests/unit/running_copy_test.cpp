@@ -283,8 +283,7 @@ TEST(RunningCopy, ALaterCopyHandsOverItsTokenWithItsRequest) {
         auto later = std::async(std::launch::async, [&channel, token = c.token] {
             RunningCopy copy(channel);
             copy.handOver(token);
-            return std::vector<bool>{copy.askToOpen(QStringLiteral("W4")),
-                                     copy.askToComeForward()};
+            return std::vector<bool>{copy.askToOpen(QStringLiteral("W4")), copy.askToComeForward()};
         });
         while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QTest::qWait(10);

@@ -29,8 +29,7 @@ wl_surface* surfaceOf(QWindow* window) {
                : nullptr;
 }
 
-void announced(void* data, wl_registry* registry, uint32_t name, const char* interface,
-               uint32_t) {
+void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
         *static_cast<xdg_activation_v1**>(data) = static_cast<xdg_activation_v1*>(
             wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));

@@ -85,8 +85,7 @@ private Q_SLOTS:
         if (action != DefaultAction)
             return;
         const Shown shown = take(id);
-        const ActivationToken token =
-            m_tokens.take(ComeBackTokens::Request::NotificationClick, id);
+        const ActivationToken token = m_tokens.take(ComeBackTokens::Request::NotificationClick, id);
         if (shown.clicked)
             shown.clicked(token);
     }

@@ -22,7 +22,7 @@ public:
     struct Request {
         enum class Kind { ComeForward, Diagnose, Open };
         Kind kind = Kind::ComeForward;
-        QString key; // the system to open
+        QString key;           // the system to open
         ActivationToken token; // for the window that comes forward
 
         bool operator==(const Request&) const = default;
@@ -47,7 +47,7 @@ public:
     bool refused() const { return m_refused; }
 
 private:
-    QByteArray m_pending; // the start of a line
+    QByteArray m_pending;    // the start of a line
     ActivationToken m_token; // for the next request
     bool m_refused = false;
 };

@@ -26,8 +26,9 @@ class CopyRequests;
 // its report (UTF-8) and the end of the connection; any other line ends the connection
 // unanswered and does nothing. A later copy hands over the activation token it was started with
 // (ActivationToken) before its request, so that the window that comes forward may take the
-// focus; a copy of an older version, which refuses that line, hears the request again without it. Each connection is read on its own, so requests that arrive at once are all
-// taken, one after the other.
+// focus; a copy of an older version, which refuses that line, hears the request again without it.
+// Each connection is read on its own, so requests that arrive at once are all taken, one after the
+// other.
 class RunningCopy final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(RunningCopy)
