@@ -291,10 +291,11 @@ void Tolvane::dispatch(int index) {
     }
 }
 
-void Tolvane::openSystem(const QString& key) {
+Form1* Tolvane::openSystem(const QString& key) {
     P.choose(key);
     auto* window = new Form1(m_desktop, P.key());
     window->open();
+    return window;
 }
 
 void Tolvane::showSystem(const QString& key, const ActivationToken& token) {
@@ -302,7 +303,10 @@ void Tolvane::showSystem(const QString& key, const ActivationToken& token) {
     const auto open = std::find_if(clients.cbegin(), clients.cend(),
                                    [&key](Form1* client) { return client->systemKey() == key; });
     if (open == clients.cend()) {
-        openSystem(key);
+        Form1* window = openSystem(key);
+        // A window that opens for a request from the desktop takes the focus with its token.
+        if (!token.isEmpty() && window->isVisible())
+            WindowActivation::bringForward(window, token);
         return;
     }
     Form1* window = *open;

@@ -72,7 +72,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void openSystem(const QString& key);
+    Form1* openSystem(const QString& key);
     void highlight(int index);
     void dispatch(int index);
     void startBrowserShell();
