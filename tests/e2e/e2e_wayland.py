@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from e2e_desktop import Failure, SystemUser, wait_for
+from e2e_desktop import Failure, SystemUser, end_processes, program_folder, wait_for
 
 HERE = Path(__file__).resolve().parent
 NOTIFICATION_SERVICE = HERE / "wayland_notification_service.py"
@@ -163,16 +163,7 @@ class WaylandSession:
         self.run(["grim", str(path)], check=False)
 
     def close(self):
-        for process in reversed(self.processes):
-            try:
-                os.killpg(process.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        for process in self.processes:
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
+        end_processes(self.processes)
         self.user.close()
         shutil.rmtree(getattr(self, "notifications", ""), ignore_errors=True)
 
@@ -183,13 +174,7 @@ class WaylandProgram:
 
     def __init__(self, session, built_program, files=None, arguments=()):
         self.session = session
-        self.folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-wayland-"))
-        built = Path(built_program)
-        self.executable = self.folder / built.name
-        shutil.copy2(built, self.executable)
-        shutil.copy2(built.parent / "index.htm", self.folder / "index.htm")
-        for name, content in (files or {}).items():
-            (self.folder / name).write_bytes(content)
+        self.folder, self.executable = program_folder(built_program, files)
         for path in [self.folder, *self.folder.iterdir()]:
             shutil.chown(path, session.user.name, session.user.name)
         self.output = open(self.folder / "program.log", "w")

@@ -14,35 +14,13 @@ import sys
 import tempfile
 import time
 from pathlib import Path
-from urllib.parse import unquote
 
-from e2e_desktop import LAUNCHER, W4_ADDRESS, W4_CLIENT, Failure, TestServer, in_office_network, wait_for
+from e2e_desktop import (LAUNCHER, W4_ADDRESS, W4_CLIENT, Failure, TestServer, in_office_network, ordered_routes,
+                         reports, wait_for)
 from e2e_wayland import WaylandProgram, WaylandSession
 
 QUESTION = "关闭窗口"
 OTHER = "另一个程序"  # a window of another program
-# The page shows each message /W4/order asks for once, and reports a click on it.
-PAGE = """<html><body>W4 消息
-<script>
-const report = what => fetch("/W4/report?" + what, {cache: "no-store"});
-let done = 0;
-setInterval(async () => {
-  const order = await (await fetch("/W4/order", {cache: "no-store"})).json();
-  if (!order.id || order.id <= done) return;
-  done = order.id;
-  await Notification.requestPermission();
-  const note = new Notification(order.title, {body: order.body});
-  note.onclick = () => report("clicked=" + order.id);
-}, 300);
-</script></body></html>"""
-
-
-def routes(order):
-    return {"/W4/": {"body": PAGE, "content_type": "text/html; charset=utf-8"},
-            "/W4/report": {"body": ""},
-            "/W4/order": {"body": json.dumps(order), "content_type": "application/json"}}
-
-
 def stays_unfocused(session, title, seconds=2.0):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -54,7 +32,7 @@ def stays_unfocused(session, title, seconds=2.0):
 def windows_come_forward_with_their_tokens(program_path, peer, cleanup):
     session = WaylandSession(no_focus=f"^{W4_CLIENT}$")
     cleanup(session)
-    system = TestServer(2000, routes({}))
+    system = TestServer(2000, ordered_routes({}))
     cleanup(system)
     program = WaylandProgram(session, program_path, W4_ADDRESS)
     cleanup(program)
@@ -115,12 +93,11 @@ def windows_come_forward_with_their_tokens(program_path, peer, cleanup):
 
     # A page's notification while the window is behind: a click without the service's token
     # reaches the page but not the focus; with the token the window comes forward focused.
-    clicks = lambda: [unquote(t.partition("?")[2]) for t in system.requests() if t.startswith("/W4/report")]
     for number, token in ((1, None), (2, session.activation_token(peer))):
         session.focus(OTHER)
-        system.set(routes({"id": number, "title": "新订单", "body": f"W4-{number}"}))
+        system.set(ordered_routes({"id": number, "title": "新订单", "body": f"W4-{number}"}))
         session.click_notification(session.notification(f"W4-{number}"), token)
-        wait_for("the page to hear the click", lambda: f"clicked={number}" in clicks())
+        wait_for("the page to hear the click", lambda: f"clicked={number}" in reports(system))
         if token:
             wait_for("the window forward with the focus", lambda: session.focused() == W4_CLIENT)
         else:
