@@ -1,6 +1,7 @@
 """On a Wayland session (sway, headless, as an ordinary user) the program runs natively, not
 through XWayland, and a window that comes back takes the focus with the token it was handed, and
-only then: 否 puts the window's icon in the bar's tray; the bar's activation of the icon (Activate
+only then: 否 puts the window's icon in the bar's tray (whose right click asks the icon for a
+menu that cannot pop up there); the bar's activation of the icon (Activate
 after ProvideXdgActivationToken) brings the window back focused, where an activation without a
 token brings it back unfocused; `tolvane --open W4` from another process with
 XDG_ACTIVATION_TOKEN brings the window forward focused; a click on a page's notification whose
@@ -67,6 +68,9 @@ def windows_come_forward_with_their_tokens(program_path, peer, cleanup):
 
     item = send_to_tray()
     assert item.startswith("org.kde.StatusNotifierItem-"), item
+    # swaybar's right click asks the item for its menu, which cannot pop up on Wayland over no
+    # window of the program's: nothing happens, and the program runs on.
+    item_call(item, "ContextMenu", "int32:1270", "int32:790")
 
     # The bar activates the icon without a token: the window comes back without the focus.
     item_call(item, "Activate", "int32:0", "int32:0")
