@@ -63,7 +63,8 @@ public:
     // with its notification icon after No.
     void reload();
     // Brings the window back from the notification area, as a double click on its icon does:
-    // maximised, on top, and the icon gone.
+    // maximised, on top, focused with `token` (the one the desktop handed over for it), and the
+    // icon gone.
     void restoreFromTray(const ActivationToken& token = {});
 
     bool isLoaded() const { return m_loaded; }
