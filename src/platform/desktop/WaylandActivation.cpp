@@ -12,6 +12,7 @@
 #include <wayland-client.h>
 
 #include <cstring>
+#include <utility>
 
 namespace tolvane {
 namespace {
@@ -69,12 +70,12 @@ bool sendActivation(QWindow* window, const QString& token) {
     return true;
 }
 
-// Waits for the compositor to show a window, then activates it: a compositor ignores a token
-// for a surface it does not show yet, and a token counts once.
-class ActivationOnExpose final : public QObject {
+// Runs a function once the compositor shows a window: a compositor ignores an activation of a
+// surface it does not show yet, and a token counts once.
+class WhenShown final : public QObject {
 public:
-    ActivationOnExpose(QWindow* window, QString token)
-        : QObject(window), m_window(window), m_token(std::move(token)) {
+    WhenShown(QWindow* window, std::function<void()> then)
+        : QObject(window), m_window(window), m_then(std::move(then)) {
         window->installEventFilter(this);
     }
 
@@ -84,7 +85,7 @@ public:
             // The window draws its first picture while it handles the event; the compositor
             // shows the surface once that is committed.
             QTimer::singleShot(0, this, [this] {
-                sendActivation(m_window, m_token);
+                m_then();
                 deleteLater();
             });
         }
@@ -93,18 +94,25 @@ public:
 
 private:
     QWindow* m_window;
-    QString m_token;
+    std::function<void()> m_then;
 };
 
 } // namespace
 
-bool WaylandActivation::activate(QWindow* window, const QString& token) {
-    if (!window || !activationOn(programDisplay()))
-        return false;
+bool WaylandActivation::isAvailable() {
+    wl_display* display = programDisplay();
+    return display && activationOn(display);
+}
+
+void WaylandActivation::whenShown(QWindow* window, std::function<void()> then) {
     if (window->isExposed())
-        return sendActivation(window, token);
-    new ActivationOnExpose(window, token);
-    return true;
+        then();
+    else
+        new WhenShown(window, std::move(then));
+}
+
+void WaylandActivation::activate(QWindow* window, const QString& token) {
+    whenShown(window, [window, token] { sendActivation(window, token); });
 }
 
 } // namespace tolvane

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWindow;
 
 namespace tolvane {
@@ -10,9 +12,13 @@ namespace tolvane {
 // token goes to the compositor with the window's surface.
 class WaylandActivation final {
 public:
-    // Activates `window` with `token` once the compositor shows it (at once when it does
-    // already); false when the window has no surface or the compositor has no xdg-activation.
-    static bool activate(QWindow* window, const QString& token);
+    // Whether the compositor has xdg-activation.
+    static bool isAvailable();
+    // Runs `then` once the compositor shows `window` (at once when it does already): a
+    // compositor ignores an activation of a surface it does not show.
+    static void whenShown(QWindow* window, std::function<void()> then);
+    // Activates `window` with `token` once the compositor shows it.
+    static void activate(QWindow* window, const QString& token);
 };
 
 } // namespace tolvane

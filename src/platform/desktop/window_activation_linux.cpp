@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
+#include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <cstdint>
@@ -40,14 +42,20 @@ void takeStartupId(const QString& startupId) {
 
 void WindowActivation::bringForward(QWidget* window, const ActivationToken& token) {
     window->raise();
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-        if (token.kind == ActivationToken::Kind::Wayland &&
-            WaylandActivation::activate(window->windowHandle(), token.value))
+    QWindow* shown = window->windowHandle();
+    if (QGuiApplication::platformName() == QLatin1String("wayland") && shown) {
+        if (token.kind == ActivationToken::Kind::Wayland && WaylandActivation::isAvailable()) {
+            WaylandActivation::activate(shown, token.value);
             return;
+        }
         // Without a token Qt tries what it can (a token of its own while the program has the
         // focus); where that is refused, the window asks for the user's attention.
-        window->activateWindow();
-        QApplication::alert(window);
+        WaylandActivation::whenShown(shown, [window = QPointer<QWidget>(window)] {
+            if (!window)
+                return;
+            window->activateWindow();
+            QApplication::alert(window);
+        });
         return;
     }
     if (token.kind == ActivationToken::Kind::X11 &&
