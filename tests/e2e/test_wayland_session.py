@@ -1,14 +1,14 @@
 """On a Wayland session (sway, headless, as an ordinary user) the program runs natively, not
 through XWayland, and a window that comes back takes the focus with the token it was handed, and
-only then: 否 puts the window's icon in the bar's tray (whose right click asks the icon for a
-menu that cannot pop up there); the bar's activation of the icon (Activate
-after ProvideXdgActivationToken) brings the window back focused, where an activation without a
-token brings it back unfocused; `tolvane --open W4` from another process with
-XDG_ACTIVATION_TOKEN brings the window forward focused; a click on a page's notification whose
-service sends ActivationToken before ActionInvoked does too. The tokens are the compositor's own
-(xdg_activation_v1.get_activation_token), as a panel, a launcher or a notification service asks
-for them; the compositor does not focus the client windows by itself, and the user works in
-another program's window meanwhile."""
+only then: 否 puts the window's icon in the bar's tray (whose right click asks the icon for a menu
+that cannot pop up there); the bar's activation of the icon (Activate after
+ProvideXdgActivationToken) brings the window back focused, where an activation without a token
+brings it back unfocused; `tolvane --open W4` from another process with XDG_ACTIVATION_TOKEN
+brings the window forward focused, where one without stays behind; a click on a page's
+notification whose service sends ActivationToken before ActionInvoked does too, on the desktop
+and next to the icon. The tokens are the compositor's own (xdg_activation_v1.get_activation_token),
+as a panel, a launcher or a notification service asks for them; the compositor does not focus the
+client windows by itself, and the user works in another program's window meanwhile."""
 
 import json
 import sys
@@ -96,13 +96,19 @@ def windows_come_forward_with_their_tokens(program_path, peer, cleanup):
     assert len([w for w in session.windows() if w.get("name") == W4_CLIENT]) == 1
 
     # A page's notification while the window is behind: a click without the service's token
-    # reaches the page but not the focus; with the token the window comes forward focused.
-    for number, token in ((1, None), (2, session.activation_token(peer))):
-        session.focus(OTHER)
+    # reaches the page but not the focus; with the token the window comes forward focused. In the
+    # bar's tray the notification is the icon's message, and its click brings the window back
+    # focused the same way.
+    for number, with_token, in_tray in ((1, False, False), (2, True, False), (3, True, True)):
+        if in_tray:
+            send_to_tray()
+        else:
+            session.focus(OTHER)
         system.set(ordered_routes({"id": number, "title": "新订单", "body": f"W4-{number}"}))
+        token = session.activation_token(peer) if with_token else None
         session.click_notification(session.notification(f"W4-{number}"), token)
         wait_for("the page to hear the click", lambda: f"clicked={number}" in reports(system))
-        if token:
+        if with_token:
             wait_for("the window forward with the focus", lambda: session.focused() == W4_CLIENT)
         else:
             stays_unfocused(session, W4_CLIENT)
