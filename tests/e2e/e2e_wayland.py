@@ -19,6 +19,7 @@ NOTIFICATION_SERVICE = HERE / "wayland_notification_service.py"
 SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, with its D-Bus and GLib bindings
 
 SWAY_CONFIG = """output HEADLESS-1 resolution 1280x800
+# An activation with a token focuses the window (by default sway only marks it urgent).
 focus_on_window_activation focus
 # A window the compositor maps takes no focus by itself: only an activation gives it.
 no_focus [title="{no_focus}"]
