@@ -12,7 +12,9 @@ for half a second; one screenshot afterwards checks that the invoice's text is w
 Prints each round's seconds, their median, and how many rounds showed the page within 1 and 3 s.
 With --font-lookups the program runs with fontconfig's match log on (FC_DEBUG=1), and each round
 also prints how many font lookups the program and its engine made between the PDF's request and
-the drawn page, and the font files those lookups led to, most frequent first.
+the drawn page, the font files those lookups led to and the families they asked for, most
+frequent first. With --fontconfig FILE the program runs with that fontconfig configuration
+(FONTCONFIG_FILE), to compare a machine's fonts with fewer of them.
 Run it inside network and process namespaces of its own, as side_by_side.py says:
     unshare -n -p -f --mount-proc sh -c 'ip link set lo up && python3 bench/pdf_first_page.py ...'
 """
@@ -85,24 +87,29 @@ def page_drawn_after(framebuffer, start, timeout):
 
 
 def font_lookups(log):
-    """The fontconfig lookups in a FC_DEBUG=1 log: their number, and how often each font file was
-    the one chosen (the file of the first font after each lookup's pattern)."""
+    """The fontconfig lookups in a FC_DEBUG=1 log: their number, how often each font file was the
+    one chosen (the file of the first font after each lookup's pattern), and how often each family
+    was the one asked for (the first of the pattern's families)."""
     lookups = 0
     files = collections.Counter()
+    families = collections.Counter()
     waiting_for_file = False
     for line in log.splitlines():
         if line.startswith(("Sort Pattern", "Match Pattern")):
             lookups += 1
+            waiting_for_file = "family"
+        elif waiting_for_file == "family" and line.startswith("\tfamily:"):
+            families[line.split('"')[1] if '"' in line else ""] += 1
             waiting_for_file = True
         elif waiting_for_file and line.startswith(("First font", "Best score")):
             waiting_for_file = "result"
         elif waiting_for_file == "result" and line.startswith("\tfile:"):
             files[line.split('"')[1].rsplit("/", 1)[-1]] += 1
             waiting_for_file = False
-    return lookups, files
+    return lookups, files, families
 
 
-def one_round(program_path, timeout, log_lookups=False):
+def one_round(program_path, timeout, log_lookups=False, fontconfig=None):
     folder = Path(tempfile.mkdtemp(prefix="tolvane-bench-pdf-"))
     invoice = folder / "invoice.pdf"
     invoice.write_bytes(invoice_pdf(["INVOICE 20260042", "TOTAL 1280.00"]))
@@ -113,7 +120,10 @@ def one_round(program_path, timeout, log_lookups=False):
     server = program = framebuffer = None
     try:
         server = TestServer(2000, routes)
-        program = Program(desktop, program_path, W4_ADDRESS, env={"FC_DEBUG": "1"} if log_lookups else None)
+        env = {"FC_DEBUG": "1"} if log_lookups else {}
+        if fontconfig:
+            env["FONTCONFIG_FILE"] = str(Path(fontconfig).resolve())
+        program = Program(desktop, program_path, W4_ADDRESS, env=env or None)
         open_w4_window(desktop, desktop.wait_window(LAUNCHER))
         wait_for("the PDF's request", lambda: "/W4/invoice.pdf" in server.browser_requests(), timeout=60,
                  interval=0.01)
@@ -122,9 +132,11 @@ def one_round(program_path, timeout, log_lookups=False):
         framebuffer = Framebuffer(folder / "Xvfb_screen0")
         seconds = page_drawn_after(framebuffer, start, timeout)
         if log_lookups:
-            lookups, files = font_lookups(program.log()[log_start:])
+            lookups, files, families = font_lookups(program.log()[log_start:])
             print(f"  {lookups} font lookups until the page; files: "
                   + ", ".join(f"{name} x{count}" for name, count in files.most_common(6)), flush=True)
+            print(f"  {len(families)} families asked for: "
+                  + ", ".join(f"{name} x{count}" for name, count in families.most_common(12)), flush=True)
         text_read = ocr_folded("INVOICE20260042") in ocr_folded(english_on_screen(desktop))
         return seconds, text_read
     finally:
@@ -144,11 +156,13 @@ def main():
     parser.add_argument("--timeout", type=float, default=30.0)
     parser.add_argument("--font-lookups", action="store_true",
                         help="count the program's font lookups between the request and the page")
+    parser.add_argument("--fontconfig", metavar="FILE", help="run the program with this fontconfig configuration")
     arguments = parser.parse_args()
     times = []
     for number in range(1, arguments.rounds + 1):
         try:
-            seconds, text_read = one_round(arguments.program, arguments.timeout, arguments.font_lookups)
+            seconds, text_read = one_round(arguments.program, arguments.timeout, arguments.font_lookups,
+                                          arguments.fontconfig)
         except Failure as error:
             print(f"round {number}: failed: {error}")
             continue

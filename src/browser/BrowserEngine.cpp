@@ -1,6 +1,8 @@
 #include "browser/BrowserEngine.h"
 
+#include "browser/PdfFontRules.h"
 #include "net/ProxyRules.h"
+#include "platform/log/ProgramLog.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -50,6 +52,7 @@ void prepare() {
         std::fputs("tolvane: running as root, so the browser engine runs without its sandbox\n",
                    stderr);
     chooseGraphics(flags);
+    PdfFontRules::install(userStateFolder());
 }
 
 void chooseGraphics(const QStringList& engineFlags) {
