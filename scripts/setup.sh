@@ -14,6 +14,11 @@ packages=(
   xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
   # a panel whose status tray hosts StatusNotifierItems, with its settings store
   xfce4-panel xfconf
+  # Wayland: Qt's platform, xdg-activation's client code (wayland-client, the protocol's XML,
+  # Qt's native interface), a compositor with a bar that runs headless, its pictures and keys,
+  # and a notification service the test drives (Python's D-Bus and GLib)
+  qt6-wayland libwayland-dev wayland-protocols qt6-base-private-dev sway grim wtype
+  python3-dbus python3-gi
   # a printed PDF read back as text; a button on the screen found by its Chinese label
   poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng
   # the accessibility bus, read as a screen reader reads it

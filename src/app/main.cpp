@@ -95,6 +95,10 @@ struct Restart {
 int runProgram(int& argc, char** argv, const tolvane::CommandLine& commandLine,
                tolvane::RunMarker& marker, const std::optional<QDateTime>& lastAbnormalEnd,
                Restart& restart) {
+    // The token the desktop started this copy with, read before the display is opened (which
+    // takes it out of the environment): a later copy hands it to the running one.
+    const tolvane::ActivationToken startToken = tolvane::ActivationToken::ofEnvironment(
+        [](const char* name) { return qEnvironmentVariable(name); });
     tolvane::BrowserEngine::prepare();
     QApplication app(argc, argv);
     nameTheProgram();
@@ -112,6 +116,7 @@ int runProgram(int& argc, char** argv, const tolvane::CommandLine& commandLine,
     // A later copy of the user's that has to end brings this one forward, or hands it a system
     // to open.
     tolvane::RunningCopy copies;
+    copies.handOver(startToken);
     const bool laterCopy = !copies.listen() && copies.anotherCopyListens();
     if (laterCopy) {
         qCInfo(tolvane::log::program, "another copy runs already: this one hands over to it");
@@ -146,8 +151,10 @@ int runProgram(int& argc, char** argv, const tolvane::CommandLine& commandLine,
     tolvane::Tolvane launcher(desktop);
     QObject::connect(&copies, &tolvane::RunningCopy::comeForwardRequested, &launcher,
                      &tolvane::Tolvane::comeForward);
-    tolvane::OpenRequests requests(desktop,
-                                   [&launcher](const QString& key) { launcher.showSystem(key); });
+    tolvane::OpenRequests requests(
+        desktop, [&launcher](const QString& key, const tolvane::ActivationToken& token) {
+            launcher.showSystem(key, token);
+        });
     QObject::connect(&copies, &tolvane::RunningCopy::openRequested, &requests,
                      &tolvane::OpenRequests::add);
     // At its end the program remembers which systems wait in the notification area. A later

@@ -349,8 +349,8 @@ void Form1::showEvent(QShowEvent* event) {
     recovery()->retryNow();
 }
 
-void Form1::restoreFromTray() {
-    m_presence->bringBack();
+void Form1::restoreFromTray(const ActivationToken& token) {
+    m_presence->bringBack(token);
 }
 
 QWebEnginePage* Form1::openWindowForPage() {

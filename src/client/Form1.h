@@ -3,6 +3,7 @@
 #include "client/NotifyIconRecord.h"
 #include "client/SystemStartup.h"
 #include "core/SystemCatalogue.h"
+#include "platform/desktop/ActivationToken.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -62,8 +63,9 @@ public:
     // with its notification icon after No.
     void reload();
     // Brings the window back from the notification area, as a double click on its icon does:
-    // maximised, on top, and the icon gone.
-    void restoreFromTray();
+    // maximised, on top, focused with `token` (the one the desktop handed over for it), and the
+    // icon gone.
+    void restoreFromTray(const ActivationToken& token = {});
 
     bool isLoaded() const { return m_loaded; }
     bool isInTray() const;

@@ -6,6 +6,7 @@
 #include "client/SystemRecovery.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/DesktopNotifier.h"
+#include "platform/desktop/WindowActivation.h"
 #include "platform/tray/TrayIcon.h"
 #include "platform/tray/TrayIconPicture.h"
 
@@ -30,9 +31,12 @@ TrayPresence::TrayPresence(QWidget* window, Desktop& desktop, NotifyIconRecord& 
                            SystemRecovery* recovery, QMenu* menu)
     : QObject(window), m_window(window), m_desktop(desktop), m_record(record), m_recovery(recovery),
       m_menu(menu), m_tray(new TrayIcon(this)) {
-    connect(m_tray, &TrayIcon::restoreRequested, this, &TrayPresence::bringBack);
-    connect(m_tray, &TrayIcon::messageClicked, this,
-            [this] { openFromNotification(std::exchange(m_trayNotification, nullptr)); });
+    connect(m_tray, &TrayIcon::restoreRequested, this,
+            [this] { bringBack(m_tray->takeActivationToken()); });
+    connect(m_tray, &TrayIcon::messageClicked, this, [this] {
+        openFromNotification(std::exchange(m_trayNotification, nullptr),
+                             m_tray->takeActivationToken());
+    });
     connect(m_recovery, &SystemRecovery::waitingChanged, this, &TrayPresence::showWaiting);
 }
 
@@ -53,11 +57,10 @@ void TrayPresence::goToTray() {
     m_window->hide();
 }
 
-void TrayPresence::bringBack() {
+void TrayPresence::bringBack(const ActivationToken& token) {
     m_window->setWindowState(Qt::WindowMaximized);
     m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowActivation::bringForward(m_window, token);
     m_tray->remove();
     Q_EMIT broughtBack();
     // The icon's message went with the icon.
@@ -94,9 +97,9 @@ void TrayPresence::showNotification(PageNotification* notification) {
         const QPointer<TrayPresence> self(this);
         const auto handle = DesktopNotifier::instance().show(
             title, body,
-            [self, page] {
+            [self, page](const ActivationToken& token) {
                 if (self)
-                    self->openFromNotification(page);
+                    self->openFromNotification(page, token);
             },
             [page] {
                 if (page)
@@ -110,8 +113,9 @@ void TrayPresence::showNotification(PageNotification* notification) {
         QApplication::alert(m_window);
 }
 
-void TrayPresence::openFromNotification(const QPointer<PageNotification>& notification) {
-    bringBack();
+void TrayPresence::openFromNotification(const QPointer<PageNotification>& notification,
+                                        const ActivationToken& token) {
+    bringBack(token);
     if (notification) {
         notification->click();
         notification->close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/NotifyIconRecord.h"
+#include "platform/desktop/ActivationToken.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,8 +34,10 @@ public:
 
     // The window goes to the notification area: its icon shows, the window hides.
     void goToTray();
-    // Back from the icon: maximised, on top, focused, the icon and its message gone.
-    void bringBack();
+    // Back from the icon: maximised, on top, focused with `token` (the one handed over for it;
+    // without one it asks for the user's attention where the desktop wants a token), the icon
+    // and its message gone.
+    void bringBack(const ActivationToken& token = {});
     // The window unloads: the icon goes.
     void leave();
     bool isInTray() const;
@@ -57,7 +60,8 @@ private:
     // A message next to the icon; a click on it brings the window back and, when the message is
     // a page's `notification`, the page hears of the click.
     void showMessage(const QString& title, const QString& body, PageNotification* notification);
-    void openFromNotification(const QPointer<PageNotification>& notification);
+    void openFromNotification(const QPointer<PageNotification>& notification,
+                              const ActivationToken& token);
 
     QWidget* m_window;
     Desktop& m_desktop;

@@ -10,10 +10,10 @@ OpenRequests::OpenRequests(Desktop& desktop, Serve serve, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &OpenRequests::check);
 }
 
-void OpenRequests::add(const QString& key) {
+void OpenRequests::add(const QString& key, const ActivationToken& token) {
     if (m_waiting.isEmpty())
         m_since.start();
-    m_waiting.append(key);
+    m_waiting.append({key, token});
     m_timer.start();
 }
 
@@ -22,9 +22,9 @@ void OpenRequests::check() {
         return;
     m_timer.stop();
     // Serving may open a nested event loop (a box): take the requests off the list first.
-    const QStringList keys = std::exchange(m_waiting, {});
-    for (const QString& key : keys)
-        m_serve(key);
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto& [key, token] : waiting)
+        m_serve(key, token);
 }
 
 } // namespace tolvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/ActivationToken.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
@@ -14,17 +16,18 @@ class Desktop;
 // The systems that later copies of the program hand to this one to open. A copy that hands
 // one over ends right after; the request waits until no other copy runs (a few seconds at
 // most), so that the census of the window it opens counts this copy alone. Requests that
-// arrive together are served together, in the order they came.
+// arrive together are served together, in the order they came, each with the token its copy
+// handed over.
 class OpenRequests final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(OpenRequests)
 
 public:
-    using Serve = std::function<void(const QString& key)>;
+    using Serve = std::function<void(const QString& key, const ActivationToken& token)>;
 
     OpenRequests(Desktop& desktop, Serve serve, QObject* parent = nullptr);
 
-    void add(const QString& key);
+    void add(const QString& key, const ActivationToken& token = {});
 
     static constexpr int CheckIntervalMs = 50;
     static constexpr int LongestWaitMs = 5000;
@@ -34,7 +37,7 @@ private:
 
     Desktop& m_desktop;
     Serve m_serve;
-    QStringList m_waiting;
+    QList<std::pair<QString, ActivationToken>> m_waiting;
     QTimer m_timer;
     QElapsedTimer m_since;
 };

@@ -11,6 +11,7 @@
 #include "launcher/ProductPaths.h"
 #include "launcher/ReadingOrder.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/WindowActivation.h"
 #include "platform/session/AutostartItem.h"
 
 #include <QApplication>
@@ -293,29 +294,32 @@ void Tolvane::dispatch(int index) {
     }
 }
 
-void Tolvane::openSystem(const QString& key) {
+Form1* Tolvane::openSystem(const QString& key) {
     P.choose(key);
     auto* window = new Form1(m_desktop, P.key());
     window->open();
+    return window;
 }
 
-void Tolvane::showSystem(const QString& key) {
+void Tolvane::showSystem(const QString& key, const ActivationToken& token) {
     const QList<Form1*> clients = loadedClients();
     const auto open = std::find_if(clients.cbegin(), clients.cend(),
                                    [&key](Form1* client) { return client->systemKey() == key; });
     if (open == clients.cend()) {
-        openSystem(key);
+        Form1* window = openSystem(key);
+        // A window that opens for a request from the desktop takes the focus with its token.
+        if (!token.isEmpty() && window->isVisible())
+            WindowActivation::bringForward(window, token);
         return;
     }
     Form1* window = *open;
     if (window->isInTray()) {
-        window->restoreFromTray();
+        window->restoreFromTray(token);
         return;
     }
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
-    window->raise();
-    window->activateWindow();
+    WindowActivation::bringForward(window, token);
 }
 
 void Tolvane::openInTray(const QStringList& keys) {
@@ -408,20 +412,23 @@ void Tolvane::startBrowserShell() {
         m_desktop.openUrl(QUrl(catalogue));
 }
 
-void Tolvane::comeForward() {
-    // The launcher first, so that the windows that come back lie on top of it.
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
+void Tolvane::comeForward(const ActivationToken& token) {
     // Removing an icon deletes top-level widgets of its own: pick the windows out first.
     QList<QPointer<Form1>> inTray;
     for (Form1* client : loadedClients())
         if (client->isInTray())
             inTray.append(client);
-    for (const QPointer<Form1>& client : inTray)
-        if (client)
-            client->restoreFromTray();
+    // The launcher first, so that the windows that come back lie on top of it; a token counts
+    // once, and the last window to come back takes it with the focus.
+    if (isMinimized())
+        showNormal();
+    if (inTray.isEmpty())
+        WindowActivation::bringForward(this, token);
+    else
+        raise();
+    for (qsizetype i = 0; i < inTray.size(); ++i)
+        if (inTray.at(i))
+            inTray.at(i)->restoreFromTray(i + 1 == inTray.size() ? token : ActivationToken());
 }
 
 void Tolvane::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SystemChoice.h"
+#include "platform/desktop/ActivationToken.h"
 
 #include <QList>
 #include <QMap>
@@ -46,13 +47,14 @@ public:
     const FocusRing* focusRing() const { return m_focusRing; }
 
     // Brings the program forward: the launcher is raised, and every client window in the
-    // notification area comes back over it, as a double click on its icon brings it.
-    void comeForward();
+    // notification area comes back over it, as a double click on its icon brings it. The last
+    // window to come forward takes the focus with `token`, the one the desktop handed over.
+    void comeForward(const ActivationToken& token = {});
 
     // Shows the system `key` (a key of the catalogue): a window of it that is open comes back,
-    // from the notification area too, and is raised; without one, a window opens as the
-    // system's label opens it.
-    void showSystem(const QString& key);
+    // from the notification area too, and is raised, focused with `token`; without one, a
+    // window opens as the system's label opens it.
+    void showSystem(const QString& key, const ActivationToken& token = {});
     // Opens a window for each of `keys` straight into the notification area.
     void openInTray(const QStringList& keys);
     // The systems that have a window in the notification area, each once.
@@ -76,7 +78,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void openSystem(const QString& key);
+    Form1* openSystem(const QString& key);
     void highlight(int index);
     void dispatch(int index);
     void startBrowserShell();

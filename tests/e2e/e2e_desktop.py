@@ -2,6 +2,7 @@
 (trayer, an XEmbed tray; or an Xfce panel whose status tray hosts StatusNotifierItems), the real
 Tolvane program in a program folder of its own, and xdotool as the user."""
 
+import json
 import os
 import shutil
 import signal
@@ -10,6 +11,7 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+from urllib.parse import unquote
 
 HERE = Path(__file__).resolve().parent
 TEST_SERVER = HERE.parent / "support" / "testserver.py"
@@ -17,6 +19,21 @@ TEST_SERVER = HERE.parent / "support" / "testserver.py"
 
 class Failure(AssertionError):
     pass
+
+
+def end_processes(processes):
+    """Ends each of `processes` (each the leader of a process group of its own) with its group,
+    the last started first; killed when it does not end in 5 s."""
+    for process in reversed(processes):
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    for process in processes:
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
 
 
 def wait_for(what, predicate, timeout=15.0, interval=0.1):
@@ -333,16 +350,7 @@ class Desktop:
         return None
 
     def close(self):
-        for process in reversed(self.processes):
-            try:
-                os.killpg(process.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        for process in self.processes:
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
+        end_processes(self.processes)
         if hasattr(self, "panel_settings"):
             shutil.rmtree(self.panel_settings, ignore_errors=True)
 
@@ -489,19 +497,25 @@ def find_in(words, text):
     return None
 
 
+def program_folder(built_program, files=None):
+    """A program folder of its own with the built program, its fallback page and `files` (name:
+    bytes) beside it; returns the folder and the program in it."""
+    folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-program-"))
+    built = Path(built_program)
+    shutil.copy2(built, folder / built.name)
+    shutil.copy2(built.parent / "index.htm", folder / "index.htm")
+    for name, content in (files or {}).items():
+        (folder / name).write_bytes(content)
+    return folder, folder / built.name
+
+
 class Program:
     """The real program, copied with its fallback page into a program folder of its own, started
     with `arguments`; `config_files` are put into the user's configuration folders first."""
 
     def __init__(self, desktop, built_program, files=None, arguments=(), env=None, config_files=None):
         self.desktop = desktop
-        self.folder = Path(tempfile.mkdtemp(prefix="tolvane-e2e-program-"))
-        built = Path(built_program)
-        self.executable = self.folder / built.name
-        shutil.copy2(built, self.executable)
-        shutil.copy2(built.parent / "index.htm", self.folder / "index.htm")
-        for name, content in (files or {}).items():
-            (self.folder / name).write_bytes(content)
+        self.folder, self.executable = program_folder(built_program, files)
         self.env = dict(desktop.env, HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "run"))
         self.env.pop("QTWEBENGINE_CHROMIUM_FLAGS", None)  # the program decides about the sandbox itself
         self.env.update(env or {})
@@ -652,6 +666,38 @@ W4_CLIENT = "KelvraW4客户端"
 W4_ADDRESS = {"ip-W4.txt": b"127.0.0.1\r\n"}  # the address file of a W4 system on this machine
 W4_PAGE = {"/W4/": {"status": 200, "body": "<html><body>W4 系统</body></html>",
                     "content_type": "text/html; charset=utf-8"}}
+
+
+# A W4 page that does what /W4/order asks, asking every 0.5 s: it sets the count `badge`, and
+# shows the message {id, title, body} once for each new id; a click on it is reported to
+# /W4/report as "clicked=ID".
+ORDERED_PAGE = """<html><body>W4 消息
+<script>
+const report = what => fetch("/W4/report?" + what, {cache: "no-store"});
+let done = 0;
+setInterval(async () => {
+  const order = await (await fetch("/W4/order", {cache: "no-store"})).json();
+  if (order.badge !== undefined) navigator.setAppBadge(order.badge);
+  if (!order.id || order.id <= done) return;
+  done = order.id;
+  await Notification.requestPermission();
+  const note = new Notification(order.title, {body: order.body});
+  note.onclick = () => report("clicked=" + order.id);
+}, 500);
+</script></body></html>"""
+
+
+def ordered_routes(order, page=ORDERED_PAGE):
+    """The W4 system's routes for `page` that reads its `order` at /W4/order and reports to
+    /W4/report."""
+    return {"/W4/": {"body": page, "content_type": "text/html; charset=utf-8"},
+            "/W4/report": {"body": ""},
+            "/W4/order": {"body": json.dumps(order), "content_type": "application/json"}}
+
+
+def reports(system):
+    """What the page reported to /W4/report, in order."""
+    return [unquote(t.partition("?")[2]) for t in system.requests() if t.startswith("/W4/report")]
 
 
 def start_with_w4_system(desktop, program_path, cleanup, files=None, routes=None, tls=None, env=None):

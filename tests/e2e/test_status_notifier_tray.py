@@ -5,38 +5,16 @@ protocol has no double click, and a double click brings it back once); the icon'
 desktop notification whose click brings the window back; a panel that starts again finds the icon
 again; the icon's menu opens on a right click and its 关闭 ends the program."""
 
-import json
 import sys
 import time
-from urllib.parse import unquote
 
-from e2e_desktop import W4_ADDRESS, W4_CLIENT, Program, TestServer, run, wait_for
+from e2e_desktop import (W4_ADDRESS, W4_CLIENT, Program, TestServer, ordered_routes, reports, run,
+                         wait_for)
 
 QUESTION = "关闭窗口"
 WAITING_TIP = "Kelvra客户端暂时无法连接系统，正在自动重试"
 BADGE_TIP = "W4系统：3 条新消息"
 DISC = (0xE5, 0x39, 0x35)  # the count's red disc
-# The page sets the count /W4/order asks for, and shows each of its messages once.
-PAGE = """<html><body>W4 消息
-<script>
-const report = what => fetch("/W4/report?" + what, {cache: "no-store"});
-let done = 0;
-setInterval(async () => {
-  const order = await (await fetch("/W4/order", {cache: "no-store"})).json();
-  if (order.badge !== undefined) navigator.setAppBadge(order.badge);
-  if (!order.id || order.id <= done) return;
-  done = order.id;
-  await Notification.requestPermission();
-  const note = new Notification(order.title, {body: order.body});
-  note.onclick = () => report("clicked=" + order.id);
-}, 500);
-</script></body></html>"""
-
-
-def routes(order):
-    return {"/W4/": {"body": PAGE, "content_type": "text/html; charset=utf-8"},
-            "/W4/report": {"body": ""},
-            "/W4/order": {"body": json.dumps(order), "content_type": "application/json"}}
 
 
 def rgb(colour):
@@ -98,7 +76,7 @@ def icon_behaves_on_a_status_notifier_panel(desktop, program_path, cleanup):
     assert not drawn, f"the waiting icon is not grey: {drawn[:5]}"
 
     # The system comes: the icon in colour, with the page's count on it and in its tip.
-    system = TestServer(2000, routes({"badge": 3}))
+    system = TestServer(2000, ordered_routes({"badge": 3}))
     cleanup(system)
     wait_for("the count on the icon", lambda: disc_pixels(
         desktop.status_icon_colours(one(desktop.status_icons()) or (0, 0))) >= 10, timeout=60)
@@ -120,13 +98,12 @@ def icon_behaves_on_a_status_notifier_panel(desktop, program_path, cleanup):
     # The icon's message is a desktop notification; its click brings the window back and reaches
     # the page.
     send_to_tray(desktop, window)
-    system.set(routes({"badge": 3, "id": 1, "title": "新订单", "body": "W4-17"}))
+    system.set(ordered_routes({"badge": 3, "id": 1, "title": "新订单", "body": "W4-17"}))
     note = wait_for("the icon's message", lambda: one(desktop.notifications_shown()), timeout=30)
     place = desktop.geometry(note)
     desktop.click_screen(place["X"] + place["WIDTH"] // 2, place["Y"] + place["HEIGHT"] // 2)
     comes_back(desktop, window)
-    wait_for("the page to hear the click", lambda: "clicked=1" in [
-        unquote(t.partition("?")[2]) for t in system.requests() if t.startswith("/W4/report")])
+    wait_for("the page to hear the click", lambda: "clicked=1" in reports(system))
 
     # The panel starts again: the icon is there again.
     send_to_tray(desktop, window)

@@ -1,6 +1,7 @@
-// The lines a later copy sends the copy that listens on the running-copy channel. They are read
-// once as one piece and once a byte at a time, as the socket may hand them over: both readings
-// must take the same requests and refuse the caller alike.
+// The lines a later copy sends the copy that listens on the running-copy channel, the token it
+// hands over included. They are read once as one piece and once a byte at a time, as the socket
+// may hand them over: both readings must take the same requests, with the same tokens, and
+// refuse the caller alike.
 #include "FuzzFiles.h"
 
 #include "platform/session/CopyRequests.h"
@@ -22,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const tolvane::CopyRequests::Request& request : taken) {
         if (request.kind == tolvane::CopyRequests::Request::Kind::Open &&
             !openable.contains(request.key))
+            __builtin_trap();
+        // A token goes only with a request that brings a window forward, and only one that a
+        // desktop could have handed out, as the later copy sent it.
+        if (!request.token.isEmpty() &&
+            (request.kind == tolvane::CopyRequests::Request::Kind::Diagnose ||
+             !tolvane::ActivationToken::isWellFormed(request.token.value) ||
+             !sent.contains(tolvane::CopyRequests::token(request.token))))
             __builtin_trap();
         // A report is asked for only by its own whole line.
         if (request.kind == tolvane::CopyRequests::Request::Kind::Diagnose &&

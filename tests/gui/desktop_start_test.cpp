@@ -89,7 +89,9 @@ TEST_F(DesktopStart, AskedForSystemComesBackOrOpens) {
 
     // Requests that arrive while the copies that sent them still run wait for them to end;
     // then each is served, a second one for the same system by the window the first opened.
-    OpenRequests requests(desktop, [&launcher](const QString& key) { launcher.showSystem(key); });
+    OpenRequests requests(desktop, [&launcher](const QString& key, const ActivationToken& token) {
+        launcher.showSystem(key, token);
+    });
     desktop.copies = 2;
     requests.add(QStringLiteral("LB"));
     requests.add(QStringLiteral("LB"));

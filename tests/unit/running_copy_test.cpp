@@ -1,5 +1,6 @@
 #include "platform/session/RunningCopy.h"
 
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <vector>
 
 using namespace tolvane;
@@ -110,9 +112,11 @@ TEST(RunningCopy, RequestsAreToldApartAndOnlyWellFormedOnesAreTaken) {
         QStringList opened;
         QByteArray answer;
     } cases[] = {
-        {"come-forward\n", 1, {}, ""},
+        {"come-forward\n", 1, {}, "ok\n"},
         {"open W4\n", 0, {"W4"}, "ok\n"},
-        {"come-forward\nopen LB\n", 1, {"LB"}, "ok\n"},
+        {"come-forward\nopen LB\n", 1, {"LB"}, "ok\nok\n"},
+        {"token wayland t-1\nopen W4\n", 0, {"W4"}, "ok\n"},
+        {"token mir t-1\nopen W4\n", 0, {}, ""},
         // No report is given here: the request is refused.
         {"diagnose\n", 0, {}, ""},
         {"diagnose \n", 0, {}, ""},
@@ -219,4 +223,77 @@ TEST(RunningCopy, ALaterCopyGetsTheRunningCopysReport) {
 
     // Nobody listens: no report.
     EXPECT_FALSE(RunningCopy(dir.filePath(QStringLiteral("nobody.socket"))).askForReport());
+}
+
+// The token a later copy was started with goes with its request to the running copy, and a
+// running copy of an older version, which knows no token line, still takes the request.
+TEST(RunningCopy, ALaterCopyHandsOverItsTokenWithItsRequest) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        ActivationToken token;
+        bool older; // the running copy refuses token lines
+    } cases[] = {
+        {"wayland", ActivationToken::wayland(QStringLiteral("0a1b2c3d")), false},
+        {"x11", ActivationToken::x11(QStringLiteral("host-1234-launch_TIME4711")), false},
+        {"none", {}, false},
+        {"older running copy", ActivationToken::wayland(QStringLiteral("0a1b2c3d")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString channel =
+            dir.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QLocalServer older;
+        std::optional<RunningCopy> running;
+        QList<std::pair<QString, ActivationToken>> heard; // the request ("" to come forward)
+        if (c.older) {
+            // What a copy of the version before answers: "ok" to an open request it knows, and
+            // the end of the connection at any other line.
+            ASSERT_TRUE(older.listen(channel));
+            QObject::connect(&older, &QLocalServer::newConnection, [&] {
+                QLocalSocket* caller = older.nextPendingConnection();
+                QObject::connect(caller, &QLocalSocket::readyRead, caller, [&heard, caller] {
+                    while (caller->canReadLine()) {
+                        const QByteArray line = caller->readLine();
+                        if (line == "come-forward\n") {
+                            heard.append({QString(), {}});
+                        } else if (line == "open W4\n") {
+                            heard.append({QStringLiteral("W4"), {}});
+                            caller->write("ok\n");
+                        } else {
+                            caller->abort();
+                            return;
+                        }
+                    }
+                });
+            });
+        } else {
+            running.emplace(channel);
+            ASSERT_TRUE(running->listen());
+            running->acceptOpenRequests({QStringLiteral("W4")});
+            QObject::connect(&*running, &RunningCopy::comeForwardRequested,
+                             [&heard](const ActivationToken& token) {
+                                 heard.append({QString(), token});
+                             });
+            QObject::connect(&*running, &RunningCopy::openRequested,
+                             [&heard](const QString& key, const ActivationToken& token) {
+                                 heard.append({key, token});
+                             });
+        }
+        auto later = std::async(std::launch::async, [&channel, token = c.token] {
+            RunningCopy copy(channel);
+            copy.handOver(token);
+            return std::vector<bool>{copy.askToOpen(QStringLiteral("W4")), copy.askToComeForward()};
+        });
+        while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QTest::qWait(10);
+        EXPECT_EQ(later.get(), (std::vector<bool>{true, true}));
+        ASSERT_TRUE(QTest::qWaitFor([&heard] { return heard.size() >= 2; }, 3000));
+        QTest::qWait(50);
+        const ActivationToken expected = c.older ? ActivationToken() : c.token;
+        EXPECT_EQ(heard, (QList<std::pair<QString, ActivationToken>>{
+                             {QStringLiteral("W4"), expected}, {QString(), expected}}));
+        running.reset();
+        older.close();
+    }
 }

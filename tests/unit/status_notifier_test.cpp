@@ -263,7 +263,8 @@ TEST_F(StatusNotifierIcon, AClickBringsTheWindowBackOnce) {
     itemCall(service, QStringLiteral("ProvideXdgActivationToken"), {QStringLiteral("token-1")});
     itemCall(service, QStringLiteral("Activate"), {10, 790});
     ASSERT_EQ(restore.count(), 1);
-    EXPECT_EQ(icon.activationToken(), QStringLiteral("token-1"));
+    EXPECT_EQ(icon.takeActivationToken(), ActivationToken::wayland(QStringLiteral("token-1")));
+    EXPECT_TRUE(icon.takeActivationToken().isEmpty()) << "a token counts once";
 
     // The window is back and its icon gone: the double click's second Activate reaches nothing.
     icon.remove();

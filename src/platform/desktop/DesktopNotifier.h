@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/ActivationToken.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,11 +17,13 @@ public:
 
     virtual ~DesktopNotifier() = default;
     // Shows `title` and `body` as plain text. On the user-interface thread, `clicked` runs when
-    // the user clicks the notification, `dismissed` when it goes away unclicked (the user
-    // closed it, or it expired); at most one of them, once. Returns 0 when the desktop has no
+    // the user clicks the notification, with the token the service handed over for the window
+    // that comes forward (none when it gave none), `dismissed` when it goes away unclicked (the
+    // user closed it, or it expired); at most one of them, once. Returns 0 when the desktop has no
     // notification service; then neither runs (nor when that shows only later). Never waits
     // for the desktop.
-    virtual Handle show(const QString& title, const QString& body, std::function<void()> clicked,
+    using Clicked = std::function<void(const ActivationToken& token)>;
+    virtual Handle show(const QString& title, const QString& body, Clicked clicked,
                         std::function<void()> dismissed) = 0;
     // Takes a notification off the desktop (the page closed it) without running either
     // function; an unknown handle is ignored.

@@ -37,6 +37,9 @@ public:
                     SLOT(actionInvoked(uint, QString)));
         bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
                     SLOT(notificationClosed(uint, uint)));
+        // The token for the window a click brings forward comes just before the click.
+        bus.connect(Service, Path, Interface, QStringLiteral("ActivationToken"), this,
+                    SLOT(activationToken(uint, QString)));
         // Whether the service reads markup in a body decides how a body is sent; until it has
         // said so, notifications wait.
         auto* asked = new QDBusPendingCallWatcher(
@@ -52,7 +55,7 @@ public:
                 });
     }
 
-    Handle show(const QString& title, const QString& body, std::function<void()> clicked,
+    Handle show(const QString& title, const QString& body, Clicked clicked,
                 std::function<void()> dismissed) override {
         if (!QDBusConnection::sessionBus().isConnected())
             return 0;
@@ -82,10 +85,16 @@ private Q_SLOTS:
         if (action != DefaultAction)
             return;
         const Shown shown = take(id);
+        const ActivationToken token = m_tokens.take(ComeBackTokens::Request::NotificationClick, id);
         if (shown.clicked)
-            shown.clicked();
+            shown.clicked(token);
+    }
+    void activationToken(uint id, const QString& token) {
+        if (id != 0 && findShown(id) != m_shown.end())
+            m_tokens.providedForNotification(id, token);
     }
     void notificationClosed(uint id, uint) {
+        m_tokens.notificationClosed(id);
         const Shown shown = take(id);
         if (shown.dismissed)
             shown.dismissed();
@@ -95,7 +104,7 @@ private:
     struct Shown {
         QString title;
         QString body;
-        std::function<void()> clicked;
+        Clicked clicked;
         std::function<void()> dismissed;
         uint id = 0; // the service's, once it has answered
     };
@@ -139,21 +148,28 @@ private:
                 });
     }
 
+    QHash<Handle, Shown>::iterator findShown(uint id) {
+        for (auto shown = m_shown.begin(); shown != m_shown.end(); ++shown)
+            if (shown->id == id && id != 0)
+                return shown;
+        return m_shown.end();
+    }
+
     // The notification the service knows as `id`, no longer kept.
     Shown take(uint id) {
-        for (auto shown = m_shown.begin(); shown != m_shown.end(); ++shown)
-            if (shown->id == id && id != 0) {
-                Shown taken = std::move(*shown);
-                m_shown.erase(shown);
-                return taken;
-            }
-        return {};
+        const auto shown = findShown(id);
+        if (shown == m_shown.end())
+            return {};
+        Shown taken = std::move(*shown);
+        m_shown.erase(shown);
+        return taken;
     }
 
     Handle m_last = 0;
     QHash<Handle, Shown> m_shown;
     QList<Handle> m_waiting; // until the service has told whether it reads markup
     std::optional<bool> m_readsMarkup;
+    ComeBackTokens m_tokens; // the service's, for the clicks to come
 };
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 
 class BalloonNotifier final : public DesktopNotifier {
 public:
-    Handle show(const QString& title, const QString& body, std::function<void()> clicked,
+    Handle show(const QString& title, const QString& body, Clicked clicked,
                 std::function<void()> dismissed) override {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             return 0;
@@ -22,7 +22,7 @@ public:
         QObject::connect(icon, &QSystemTrayIcon::messageClicked, icon,
                          [this, handle, clicked = std::move(clicked)] {
                              withdraw(handle);
-                             clicked();
+                             clicked({});
                          });
         icon->show();
         icon->showMessage(title, body, QSystemTrayIcon::Information);

@@ -41,7 +41,9 @@ void RunningCopy::read(QLocalSocket* caller, CopyRequests& requests) {
     }
     for (const CopyRequests::Request& request : requests.take(caller->readAll(), m_openable)) {
         if (request.kind == CopyRequests::Request::Kind::ComeForward) {
-            Q_EMIT comeForwardRequested();
+            caller->write(CopyRequests::taken());
+            caller->flush();
+            Q_EMIT comeForwardRequested(request.token);
             continue;
         }
         if (request.kind == CopyRequests::Request::Kind::Diagnose) {
@@ -57,7 +59,7 @@ void RunningCopy::read(QLocalSocket* caller, CopyRequests& requests) {
         // The caller hears that the request was taken before this copy gets busy with it.
         caller->write(CopyRequests::taken());
         caller->flush();
-        Q_EMIT openRequested(request.key);
+        Q_EMIT openRequested(request.key, request.token);
     }
     if (requests.refused())
         caller->abort(); // not one of ours
@@ -139,11 +141,19 @@ std::optional<QString> RunningCopy::askForReport() {
 }
 
 bool RunningCopy::send(const QByteArray& request, bool waitForAnswer) {
+    // With a token the answer tells whether the running copy read the token's line: one of an
+    // older version refuses it, and hears the request alone.
+    if (!m_token.isEmpty() && sendOnce(CopyRequests::token(m_token) + request, true))
+        return true;
+    return sendOnce(request, waitForAnswer);
+}
+
+bool RunningCopy::sendOnce(const QByteArray& lines, bool waitForAnswer) {
     const std::unique_ptr<QLocalSocket> connected = connectToListener();
     if (!connected)
         return false;
     QLocalSocket& caller = *connected;
-    caller.write(request);
+    caller.write(lines);
     bool sent = caller.waitForBytesWritten(ConnectTimeoutMs);
     if (sent && waitForAnswer) {
         const QDeadlineTimer deadline(AnswerTimeoutMs);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/ActivationToken.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,11 +21,14 @@ class CopyRequests;
 // listens; a later copy that must end asks it to bring its windows forward, so that the user
 // finds the program that is already running, or hands it a system to open.
 //
-// A request is one line of ASCII text (CopyRequests reads them). The copy that listens answers an
-// open request with "ok\n" once it has taken it, and a diagnostics request with its report
-// (UTF-8) and the end of the connection; any other line ends the connection unanswered and does
-// nothing. Each connection is read on its own, so requests that arrive at once are all
-// taken, one after the other.
+// A request is one line of ASCII text (CopyRequests reads them). The copy that listens answers a
+// come-forward or open request with "ok\n" once it has taken it, and a diagnostics request with
+// its report (UTF-8) and the end of the connection; any other line ends the connection
+// unanswered and does nothing. A later copy hands over the activation token it was started with
+// (ActivationToken) before its request, so that the window that comes forward may take the
+// focus; a copy of an older version, which refuses that line, hears the request again without it.
+// Each connection is read on its own, so requests that arrive at once are all taken, one after the
+// other.
 class RunningCopy final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(RunningCopy)
@@ -46,6 +51,9 @@ public:
     // refused).
     void answerReports(std::function<QString()> report) { m_report = std::move(report); }
 
+    // The token the desktop started this copy with, handed over with each request below so that
+    // the window that comes forward may take the focus (none at first).
+    void handOver(const ActivationToken& token) { m_token = token; }
     // Asks the copy that listens to bring its windows forward; true when the request went out.
     // This copy stops listening first, so that it never asks itself.
     bool askToComeForward();
@@ -64,10 +72,11 @@ public:
     static QString userChannel();
 
 Q_SIGNALS:
-    // A later copy asked this one to bring its windows forward.
-    void comeForwardRequested();
+    // A later copy asked this one to bring its windows forward; `token` is the one it was
+    // started with (none when it had none).
+    void comeForwardRequested(const tolvane::ActivationToken& token);
     // A later copy asked this one to open the system `key`, one of the keys it accepts.
-    void openRequested(const QString& key);
+    void openRequested(const QString& key, const tolvane::ActivationToken& token);
 
 private:
     // Whether the other end of the connected `socket` runs as the current user: the listening
@@ -75,6 +84,7 @@ private:
     static bool peerIsCurrentUser(QLocalSocket& socket, bool peerIsServer);
     void read(QLocalSocket* caller, CopyRequests& requests);
     bool send(const QByteArray& request, bool waitForAnswer);
+    bool sendOnce(const QByteArray& lines, bool waitForAnswer);
     // Connects to the copy that listens, if it is the user's own; null otherwise.
     std::unique_ptr<QLocalSocket> connectToListener();
 
@@ -82,6 +92,7 @@ private:
     QLocalServer* m_server = nullptr;
     QStringList m_openable;
     std::function<QString()> m_report;
+    ActivationToken m_token;
 };
 
 } // namespace tolvane

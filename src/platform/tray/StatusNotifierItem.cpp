@@ -165,9 +165,11 @@ void StatusNotifierItem::showMessage(const QString& title, const QString& body) 
     const QPointer<StatusNotifierItem> self(this);
     m_message = notifier.show(
         title, body,
-        [self] {
+        [self](const ActivationToken& token) {
             if (self) {
                 self->m_message = 0;
+                if (!token.isEmpty())
+                    Q_EMIT self->activationTokenProvided(token.value);
                 Q_EMIT self->messageClicked();
             }
         },
@@ -190,7 +192,10 @@ QString StatusNotifierItem::status() const {
 }
 
 void StatusNotifierItem::contextMenu(int x, int y) {
-    if (m_menu)
+    // On Wayland a menu pops up only over a window of the program's own, for the user's input
+    // there; a panel's click is neither, and the compositor would end the program's connection.
+    // Panels there read the exported menu instead.
+    if (m_menu && QGuiApplication::platformName() != QLatin1String("wayland"))
         m_menu->popup(QPoint(x, y));
 }
 

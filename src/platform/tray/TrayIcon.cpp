@@ -42,10 +42,14 @@ void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
             Q_EMIT messageClicked();
     });
     connect(m_backend, &TrayIconBackend::activationTokenProvided, this,
-            [this](const QString& token) { m_activationToken = token; });
+            [this](const QString& token) { m_tokens.providedByPanel(token); });
     m_backend->show(m_shownIcon, m_shownTip, contextMenu);
     m_shown = true;
     shownIcons().insert(this);
+}
+
+ActivationToken TrayIcon::takeActivationToken() {
+    return m_tokens.take(ComeBackTokens::Request::PanelClick);
 }
 
 void TrayIcon::gestured(TrayGesture gesture) {

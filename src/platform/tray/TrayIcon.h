@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/UnreadCount.h"
+#include "platform/desktop/ActivationToken.h"
 #include "platform/tray/TrayGesture.h"
 
 #include <QIcon>
@@ -37,9 +38,10 @@ public:
     bool isShown() const { return m_shown; }
     // The kind of notification area the icon is on; None without an icon.
     TrayKind kind() const { return m_shown ? m_kind : TrayKind::None; }
-    // The token the panel handed over with its last click (for Wayland's activation of the
-    // window); empty when it gave none.
-    QString activationToken() const { return m_activationToken; }
+    // The token the panel handed over with its last click or with the click on the message
+    // next to the icon (for Wayland's activation of the window), taken once; none when it gave
+    // none.
+    ActivationToken takeActivationToken();
     // A message next to the icon, title and body as plain text; nothing without an icon.
     void showMessage(const QString& title, const QString& body);
 
@@ -74,7 +76,7 @@ private:
     bool m_shown = false;
     QIcon m_shownIcon;
     QString m_shownTip;
-    QString m_activationToken;
+    ComeBackTokens m_tokens;
     QIcon m_picture;
     QString m_tip;
     QString m_firstTip; // the tip the icon was shown with

@@ -35,7 +35,7 @@ Q_SIGNALS:
     void gestured(tolvane::TrayGesture gesture);
     void messageClicked();
     // The panel handed over a token for the window it will bring forward (Wayland's
-    // xdg-activation), just before a click.
+    // xdg-activation), just before a click on the icon or on the message next to it.
     void activationTokenProvided(const QString& token);
 };
 
