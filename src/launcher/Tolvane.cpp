@@ -11,6 +11,7 @@
 #include "launcher/ProductPaths.h"
 #include "launcher/ReadingOrder.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/DesktopNotifier.h"
 #include "platform/desktop/WindowActivation.h"
 #include "platform/session/AutostartItem.h"
 
@@ -391,8 +392,21 @@ void Tolvane::watchUpdates(Updates& updates) {
 void Tolvane::watchRestart(RestartOffer& restart) {
     m_restart = &restart;
     connect(&restart, &RestartOffer::restartNeeded, this, [this] {
-        showNotice(QStringLiteral("Tolvane 已更新，重新启动以完成更新"),
-                   QStringLiteral("重新启动以使用新版本"));
+        const QString notice = QStringLiteral("Tolvane 已更新，重新启动以完成更新");
+        showNotice(notice, QStringLiteral("重新启动以使用新版本"));
+        // Started in the background, or put away: the line is not seen, so the desktop says it
+        // too, and its click brings the launcher up with the offer.
+        if (isVisible() && !isMinimized())
+            return;
+        DesktopNotifier::instance().show(
+            QStringLiteral("Tolvane"), notice,
+            [this](const ActivationToken& token) {
+                showNormal();
+                WindowActivation::bringForward(this, token);
+                if (m_restart && m_restart->pending())
+                    m_restart->offer(this);
+            },
+            {});
     });
 }
 
