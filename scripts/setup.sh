@@ -11,7 +11,7 @@ packages=(
   libboost-dev libssl-dev openssl libgtest-dev python3
   # an office address in a network namespace of a test's own
   iproute2 util-linux
-  xvfb xauth openbox trayer xdotool wmctrl x11-utils imagemagick dbus dbus-x11 dunst
+  xvfb xauth openbox trayer xdotool wmctrl x11-utils xclip imagemagick dbus dbus-x11 dunst
   # a panel whose status tray hosts StatusNotifierItems, with its settings store
   xfce4-panel xfconf
   # Wayland: Qt's platform, xdg-activation's client code (wayland-client, the protocol's XML,

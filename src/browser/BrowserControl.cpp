@@ -2,10 +2,12 @@
 
 #include "core/LogAreas.h"
 
+#include "browser/IeBridge.h"
 #include "browser/NotificationBridge.h"
 #include "browser/PageNotification.h"
 #include "browser/PagePrinter.h"
 #include "browser/RunSoon.h"
+#include "browser/SharedCookies.h"
 #include "platform/desktop/Desktop.h"
 
 #include <QAuthenticator>
@@ -14,6 +16,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -115,6 +118,12 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
         this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
         [this](PageNotification* notification) { Q_EMIT bridgeNotificationArrived(notification); },
         [this](const Badge& badge) { Q_EMIT badgeSet(badge); });
+    // Pages made for IE: the same pages, asked the same at every call; a dialog opens within the
+    // limits of the windows a page may open.
+    m_ieBridge = new IeBridge(
+        this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
+        [this](bool byUser) { return windowRefusal(byUser); });
+    connect(m_ieBridge, &IeBridge::dialogRefused, this, &BrowserPage::windowRefused);
 }
 
 void BrowserPage::allowNotificationsFrom(const QUrl& address) {
@@ -141,8 +150,10 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 }
 
 void BrowserPage::serveNotifications(bool changed) {
-    if (changed)
-        m_bridge->serve(m_notificationOrigins.served(), m_notificationOrigins.allowed());
+    if (!changed)
+        return;
+    m_bridge->serve(m_notificationOrigins.served(), m_notificationOrigins.allowed());
+    m_ieBridge->serve(m_notificationOrigins.served());
 }
 
 void BrowserPage::setWithheld(bool withheld) {
@@ -160,15 +171,17 @@ bool BrowserPage::refuseWhileWithheld() {
 QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
     if (refuseWhileWithheld())
         return nullptr;
-    const bool byUser = std::exchange(m_lastRequestByUser, false);
-    if (const auto refused =
-            m_windowLimit.refusal({byUser, false, m_systemWindows ? m_systemWindows() : 0})) {
+    if (const auto refused = windowRefusal(std::exchange(m_lastRequestByUser, false))) {
         qCInfo(log::limits, "window from %s refused: %s",
                qUtf8Printable(log::safeAddress(url().toString())), qUtf8Printable(*refused));
         Q_EMIT windowRefused(*refused);
         return nullptr;
     }
     return m_newWindow ? m_newWindow() : nullptr;
+}
+
+std::optional<QString> BrowserPage::windowRefusal(bool byUser) {
+    return m_windowLimit.refusal({byUser, false, m_systemWindows ? m_systemWindows() : 0});
 }
 
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
@@ -206,9 +219,9 @@ bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& message,
     return !result->isEmpty();
 }
 
-BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
-    : QWebEngineView(parent), m_desktop(desktop),
-      m_page(new BrowserPage(desktop, sharedProfile(), this)) {
+BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent, QWebEngineProfile* ownProfile)
+    : QWebEngineView(parent), m_desktop(desktop), m_ownProfile(ownProfile),
+      m_page(new BrowserPage(desktop, ownProfile ? ownProfile : sharedProfile(), this)) {
     setPage(m_page);
     liveBrowsers().append(this);
     connect(m_page, &BrowserPage::bridgeNotificationArrived, this, &BrowserControl::present);
@@ -216,6 +229,7 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
     connect(m_page, &QWebEnginePage::loadStarted, this, &BrowserControl::pageLeft);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &BrowserControl::pageLeft);
     connect(m_page, &BrowserPage::windowRefused, this, &BrowserControl::windowRefused);
+    connect(m_page->ieBridge(), &IeBridge::dialogRequested, this, &BrowserControl::dialogRequested);
     m_page->setSystemWindows([this] {
         if (m_system.isEmpty())
             return 0;
@@ -230,7 +244,7 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
         if (!m_page->refuseWhileWithheld())
             Q_EMIT WindowClosing();
     });
-    connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this,
+    connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* download) {
                 if (download->page() != m_page || takePdfCopy(download))
                     return;
@@ -244,6 +258,13 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
 
 BrowserControl::~BrowserControl() {
     liveBrowsers().removeOne(this);
+    if (!m_ownProfile)
+        return;
+    // A profile must outlive its pages; and the end of its cookies is not the end of the
+    // system's login (see SharedCookies).
+    delete std::exchange(m_page, nullptr);
+    QObject::disconnect(m_ownProfile->cookieStore(), nullptr, nullptr, nullptr);
+    delete m_ownProfile;
 }
 
 BrowserControl* BrowserControl::notificationTarget(const QUrl& origin) {
@@ -421,28 +442,57 @@ void BrowserControl::setNewWindowHandler(BrowserPage::NewWindowHandler handler) 
     m_page->setNewWindowHandler(std::move(handler));
 }
 
+namespace {
+
+// What every profile of the program's pages has, the shared one and the dialogs' alike.
+void setUp(QWebEngineProfile* profile) {
+    // Pages are asked for in Chinese first, as a browser on the users' PCs asks.
+    profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9,en;q=0.8"));
+    profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // A PDF that a page shows in place (the page itself, a frame, an <embed>) appears in the
+    // engine's own viewer with its toolbar, which needs plug-ins on; a PDF sent as an
+    // attachment is still downloaded.
+    profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    IeBridge::installOn(profile);
+}
+
+SharedCookies* g_sharedCookies = nullptr;
+
+} // namespace
+
+void BrowserControl::presentNotifications(QWebEngineProfile* profile) {
+    // Only origins a window allowed can get here; one whose window has gone is dropped.
+    profile->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
+        if (BrowserControl* target = notificationTarget(notification->origin()))
+            target->present(new EngineNotification(std::move(notification)));
+    });
+}
+
 QWebEngineProfile* BrowserControl::sharedProfile() {
     if (!g_sharedProfile) {
+        // Before the engine starts, which the first profile does.
+        IeBridge::registerScheme();
         auto* shared = new QWebEngineProfile(QStringLiteral("Tolvane"));
         shared->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-        // Pages are asked for in Chinese first, as a browser on the users' PCs asks.
-        shared->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9,en;q=0.8"));
-        shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-        shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-        shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        // A PDF that a page shows in place (the page itself, a frame, an <embed>) appears in the
-        // engine's own viewer with its toolbar, which needs plug-ins on; a PDF sent as an
-        // attachment is still downloaded.
-        shared->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-        shared->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-        // Only origins a window allowed can get here; one whose window has gone is dropped.
-        shared->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
-            if (BrowserControl* target = notificationTarget(notification->origin()))
-                target->present(new EngineNotification(std::move(notification)));
-        });
+        setUp(shared);
+        presentNotifications(shared);
+        g_sharedCookies = new SharedCookies(shared);
         g_sharedProfile = shared;
     }
     return g_sharedProfile;
+}
+
+QWebEngineProfile* BrowserControl::dialogProfile(std::function<void()> ready) {
+    QWebEngineProfile* shared = sharedProfile();
+    auto* profile = new QWebEngineProfile();
+    setUp(profile);
+    presentNotifications(profile);
+    profile->setHttpUserAgent(shared->httpUserAgent());
+    g_sharedCookies->lendTo(profile, std::move(ready));
+    return profile;
 }
 
 void BrowserControl::shutDownAll() {
@@ -451,6 +501,7 @@ void BrowserControl::shutDownAll() {
         delete liveBrowsers().constFirst();
     delete g_sharedProfile;
     g_sharedProfile = nullptr;
+    g_sharedCookies = nullptr;
 }
 
 } // namespace tolvane

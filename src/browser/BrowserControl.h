@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/DialogRequest.h"
 #include "browser/NotificationLimit.h"
 #include "browser/NotificationOrigins.h"
 #include "browser/WindowOpenLimit.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWebEngineDownloadRequest;
 class QPrinter;
@@ -20,6 +22,7 @@ class QWebEngineProfile;
 namespace tolvane {
 
 class Desktop;
+class IeBridge;
 class NotificationBridge;
 class PageNotification;
 
@@ -55,13 +58,15 @@ public:
     // Whether the page asked for something while it was withheld; true refuses the request.
     bool refuseWhileWithheld();
     bool askedWhileWithheld() const { return m_askedWhileWithheld; }
+    // What pages made for IE get from the program (dialogs, the clipboard).
+    IeBridge* ieBridge() const { return m_ieBridge; }
 
 Q_SIGNALS:
     // A page showed a notification through the bridge.
     void bridgeNotificationArrived(PageNotification* notification);
     // A page of the window's system set its count through the bridge (none: it cleared it).
     void badgeSet(const tolvane::Badge& badge);
-    // A request for a new window was refused; the text says why, for the status bar.
+    // A request for a new window or a dialog was refused; the text says why, for the status bar.
     void windowRefused(const QString& why);
 
 protected:
@@ -75,8 +80,10 @@ protected:
                                   int line, const QString& source) override;
 
 private:
-    // Gives the bridge's scripts to the pages of the origins served now.
+    // Gives the bridges' scripts to the pages of the origins served now.
     void serveNotifications(bool changed);
+    // Whether a new window may open now (it is counted); else why not.
+    std::optional<QString> windowRefusal(bool byUser);
 
     Desktop& m_desktop;
     NewWindowHandler m_newWindow;
@@ -85,6 +92,7 @@ private:
     bool m_lastRequestByUser = false; // the new-window request being answered came from a gesture
     NotificationOrigins m_notificationOrigins;
     NotificationBridge* m_bridge = nullptr;
+    IeBridge* m_ieBridge = nullptr;
     bool m_withheld = false;
     bool m_askedWhileWithheld = false;
 };
@@ -95,7 +103,9 @@ class BrowserControl final : public QWebEngineView {
     Q_OBJECT
 
 public:
-    BrowserControl(Desktop& desktop, QWidget* parent);
+    // A browser of the shared profile, or of `ownProfile` (see dialogProfile()), which it then
+    // owns and deletes after its page.
+    BrowserControl(Desktop& desktop, QWidget* parent, QWebEngineProfile* ownProfile = nullptr);
     ~BrowserControl() override;
 
     void Navigate(const QUrl& url);
@@ -139,6 +149,11 @@ public:
     // All client windows share one persistent profile, so logins last across windows and
     // restarts.
     static QWebEngineProfile* sharedProfile();
+    // A profile for one dialog of a page (see DialogRequest): in memory only, set up as the
+    // shared one, with its cookies (the system's login), and giving back those its pages set. Its
+    // pages run in renderers of their own, never in the one of the page that waits for the
+    // dialog. `ready` runs once the cookies are in.
+    static QWebEngineProfile* dialogProfile(std::function<void()> ready);
     // Deletes every browser with its page, then the shared profile, so that the engine writes
     // cookies, storage and cache to disk when the application object goes. For the end of
     // the program: no browser can be made afterwards.
@@ -165,6 +180,8 @@ Q_SIGNALS:
     // The page shown went: another document's load started, or its renderer ended. A count it
     // set goes with it.
     void pageLeft();
+    // A page asked for a dialog (see IeBridge::dialogRequested).
+    void dialogRequested(tolvane::DialogRequest* request);
 
 private:
     void present(PageNotification* notification);
@@ -173,8 +190,10 @@ private:
     // The copy of the PDF shown, asked for to print it; true when `download` is that copy.
     bool takePdfCopy(QWebEngineDownloadRequest* download);
     static BrowserControl* notificationTarget(const QUrl& origin);
+    static void presentNotifications(QWebEngineProfile* profile);
 
     Desktop& m_desktop;
+    QWebEngineProfile* m_ownProfile = nullptr;
     BrowserPage* m_page = nullptr;
     bool m_previewing = false;                // one print preview at a time
     std::shared_ptr<QTemporaryDir> m_pdfCopy; // where the PDF to print is copied to

@@ -2,15 +2,11 @@
 
 #include "browser/BridgeMessage.h"
 #include "browser/PageNotification.h"
+#include "browser/PageScripts.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QStringList>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 
 namespace tolvane {
 
@@ -45,73 +41,10 @@ namespace {
 const QString PageScriptName = QStringLiteral("tolvane-notifications-page");
 const QString BridgeScriptName = QStringLiteral("tolvane-notifications-bridge");
 
-// The origin as a page over http sees it (location.origin): "http://host[:port]".
-QString httpOrigin(const QUrl& origin) {
-    QUrl http;
-    http.setScheme(QStringLiteral("http"));
-    http.setHost(origin.host());
-    const int port = origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80);
-    if (port != 80)
-        http.setPort(port);
-    return http.toString(QUrl::FullyEncoded);
-}
-
-// The same host and port as a page over https sees it: "https://host[:port]".
-QString httpsOrigin(const QUrl& origin) {
-    QUrl https;
-    https.setScheme(QStringLiteral("https"));
-    https.setHost(origin.host());
-    const int port = origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80);
-    if (port != 443)
-        https.setPort(port);
-    return https.toString(QUrl::FullyEncoded);
-}
-
-// The origins as pages see them: over http, and with `secure` over https too.
-QStringList pageOrigins(const QList<QUrl>& origins, bool secure) {
-    QStringList list;
-    for (const QUrl& origin : origins) {
-        list.append(httpOrigin(origin));
-        if (secure)
-            list.append(httpsOrigin(origin));
-    }
-    return list;
-}
-
-QString originList(const QList<QUrl>& origins, bool secure = true) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pageOrigins(origins, secure)))
-                                 .toJson(QJsonDocument::Compact));
-}
-
-QString resourceText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // One of the bridge's scripts, its placeholders filled: the shared events, then `values`.
-QString bridgeScript(const QString& name, const QList<QPair<QString, QString>>& values) {
-    QString code = resourceText(QStringLiteral(":/browser/") + name)
-                       .replace(QLatin1String("%EVENTS%"),
-                                resourceText(QStringLiteral(":/browser/notification_events.js")));
-    for (const auto& [placeholder, value] : values)
-        code.replace(placeholder, value);
-    return code;
-}
-
-// A script for the pages of `origins` only (the engine matches each document's address).
-QWebEngineScript scriptFor(const QString& name, const QList<QUrl>& origins, const QString& code,
-                           QWebEngineScript::ScriptWorldId world, bool subFrames) {
-    QString header = QStringLiteral("// ==UserScript==\n");
-    for (const QString& origin : pageOrigins(origins, true))
-        header += QStringLiteral("// @include ") + origin + QStringLiteral("/*\n");
-    header += QStringLiteral("// ==/UserScript==\n");
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(header + code);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(world);
-    script.setRunsOnSubFrames(subFrames);
-    return script;
+QString bridgeScript(const QString& name, QList<QPair<QString, QString>> values) {
+    values.prepend({QStringLiteral("%EVENTS%"), PageScripts::text(QStringLiteral("notification_events.js"))});
+    return PageScripts::text(name, values);
 }
 
 } // namespace
@@ -124,30 +57,30 @@ NotificationBridge::NotificationBridge(QWebEnginePage* page, Gate mayNotify, Pre
 NotificationBridge::~NotificationBridge() = default;
 
 void NotificationBridge::serve(const QList<QUrl>& origins, const QList<QUrl>& granted) {
-    QWebEngineScriptCollection& scripts = m_page->scripts();
-    for (const QString& name : {PageScriptName, BridgeScriptName})
-        for (const QWebEngineScript& script : scripts.find(name))
-            scripts.remove(script);
     // A script without an origin to match would run in every page.
-    if (origins.isEmpty())
+    if (origins.isEmpty()) {
+        PageScripts::replace(m_page, {PageScriptName, BridgeScriptName}, {});
         return;
+    }
     if (!m_page->webChannel()) {
         auto* channel = new QWebChannel(this);
         channel->registerObject(QStringLiteral("notifications"), this);
         m_page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     }
-    const QString served = originList(origins);
-    scripts.insert(
-        scriptFor(PageScriptName, origins,
-                  bridgeScript(QStringLiteral("notification_page.js"),
-                               {{QStringLiteral("%ORIGINS%"), served},
-                                {QStringLiteral("%GRANTED%"), originList(granted, false)}}),
-                  QWebEngineScript::MainWorld, true));
-    scripts.insert(scriptFor(BridgeScriptName, origins,
-                             resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
-                                 bridgeScript(QStringLiteral("notification_bridge.js"),
-                                              {{QStringLiteral("%ORIGINS%"), served}}),
-                             QWebEngineScript::ApplicationWorld, false));
+    const QString served = PageScripts::originList(origins);
+    PageScripts::replace(
+        m_page, {PageScriptName, BridgeScriptName},
+        {PageScripts::forOrigins(
+             PageScriptName, origins,
+             bridgeScript(QStringLiteral("notification_page.js"),
+                          {{QStringLiteral("%ORIGINS%"), served},
+                           {QStringLiteral("%GRANTED%"), PageScripts::originList(granted, false)}}),
+             QWebEngineScript::MainWorld, true),
+         PageScripts::forOrigins(BridgeScriptName, origins,
+                                 PageScripts::text(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+                                     bridgeScript(QStringLiteral("notification_bridge.js"),
+                                                  {{QStringLiteral("%ORIGINS%"), served}}),
+                                 QWebEngineScript::ApplicationWorld, false)});
 }
 
 QJsonObject NotificationBridge::receive(const QString& text, bool secure) {

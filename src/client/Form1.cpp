@@ -14,6 +14,7 @@
 #include "browser/ZoomKeeper.h"
 #include "browser/ZoomMemory.h"
 #include "client/ClientMenus.h"
+#include "client/PageDialog.h"
 #include "client/RecoveryRules.h"
 #include "client/SystemAddress.h"
 #include "client/SystemRecovery.h"
@@ -155,6 +156,12 @@ void Form1::hostBrowser() {
         [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::QueuedConnection);
     connect(WebBrowser1, &BrowserControl::downloadRequested, m_downloads, &DownloadManager::take);
     connect(WebBrowser1, &BrowserControl::windowRefused, this, &Form1::showNote);
+    // A page's dialog, over this window, downloading into this window's list.
+    connect(WebBrowser1, &BrowserControl::dialogRequested, this, [this](DialogRequest* request) {
+        PageDialog::open(request, this,
+                         {&m_desktop, m_key, [this](QWebEngineDownloadRequest* download) { m_downloads->take(download); },
+                          [this] { return m_startup->trustedCertificates(); }});
+    });
     WebBrowser1->setSystem(m_key);
     connect(WebBrowser1, &BrowserControl::notificationArrived, m_presence,
             &TrayPresence::showNotification);

@@ -14,6 +14,7 @@ Q_LOGGING_CATEGORY(downloads, "tolvane.downloads", QtInfoMsg)
 Q_LOGGING_CATEGORY(limits, "tolvane.limits", QtInfoMsg)
 Q_LOGGING_CATEGORY(notifications, "tolvane.notifications", QtInfoMsg)
 Q_LOGGING_CATEGORY(updates, "tolvane.updates", QtInfoMsg)
+Q_LOGGING_CATEGORY(compat, "tolvane.compat", QtInfoMsg)
 
 QString safeAddress(const QString& address) {
     // The query and the fragment go first, whatever the text is: they may hold a form's values.

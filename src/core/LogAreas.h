@@ -17,6 +17,7 @@ Q_DECLARE_LOGGING_CATEGORY(downloads)     // downloads started and ended
 Q_DECLARE_LOGGING_CATEGORY(limits)        // what a bound refused
 Q_DECLARE_LOGGING_CATEGORY(notifications) // page notifications: counts, never their text
 Q_DECLARE_LOGGING_CATEGORY(updates)       // checks for a new version and what they found
+Q_DECLARE_LOGGING_CATEGORY(compat)        // what pages made for IE asked: dialogs, controls it lacks
 
 // Every area's name starts so; only these lines are the program's own.
 inline constexpr char AreaPrefix[] = "tolvane.";
