@@ -7,7 +7,7 @@
 #include "browser/PageNotification.h"
 #include "browser/PagePrinter.h"
 #include "browser/RunSoon.h"
-#include "browser/SharedCookies.h"
+#include "browser/ScriptsAfterCrash.h"
 #include "platform/desktop/Desktop.h"
 
 #include <QAuthenticator>
@@ -16,7 +16,6 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -95,10 +94,12 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
             });
     // Where the load of the system's address ended is where it led.
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
-        if (load.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-            serveNotifications(m_notificationOrigins.loadEnded(
-                load.url(), load.status() == QWebEngineLoadingInfo::LoadSucceededStatus));
+        if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        serveNotifications(m_notificationOrigins.loadEnded(
+            load.url(), load.status() == QWebEngineLoadingInfo::LoadSucceededStatus));
     });
+
     // The engine asks for the new window right after it has said whether the user asked for it.
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
@@ -124,6 +125,12 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
         this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
         [this](bool byUser) { return windowRefusal(byUser); });
     connect(m_ieBridge, &IeBridge::dialogRefused, this, &BrowserPage::windowRefused);
+    new ScriptsAfterCrash(this, [this](const QUrl& url) {
+        const QList<QUrl> served = m_notificationOrigins.served();
+        return std::any_of(served.cbegin(), served.cend(), [&url](const QUrl& origin) {
+            return NotificationOrigins::sameHostAndPort(origin, url);
+        });
+    });
 }
 
 void BrowserPage::allowNotificationsFrom(const QUrl& address) {
@@ -152,6 +159,7 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 void BrowserPage::serveNotifications(bool changed) {
     if (!changed)
         return;
+
     m_bridge->serve(m_notificationOrigins.served(), m_notificationOrigins.allowed());
     m_ieBridge->serve(m_notificationOrigins.served());
 }
@@ -219,9 +227,9 @@ bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& message,
     return !result->isEmpty();
 }
 
-BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent, QWebEngineProfile* ownProfile)
-    : QWebEngineView(parent), m_desktop(desktop), m_ownProfile(ownProfile),
-      m_page(new BrowserPage(desktop, ownProfile ? ownProfile : sharedProfile(), this)) {
+BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent)
+    : QWebEngineView(parent), m_desktop(desktop),
+      m_page(new BrowserPage(desktop, sharedProfile(), this)) {
     setPage(m_page);
     liveBrowsers().append(this);
     connect(m_page, &BrowserPage::bridgeNotificationArrived, this, &BrowserControl::present);
@@ -244,7 +252,7 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent, QWebEngineProf
         if (!m_page->refuseWhileWithheld())
             Q_EMIT WindowClosing();
     });
-    connect(m_page->profile(), &QWebEngineProfile::downloadRequested, this,
+    connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* download) {
                 if (download->page() != m_page || takePdfCopy(download))
                     return;
@@ -258,13 +266,6 @@ BrowserControl::BrowserControl(Desktop& desktop, QWidget* parent, QWebEngineProf
 
 BrowserControl::~BrowserControl() {
     liveBrowsers().removeOne(this);
-    if (!m_ownProfile)
-        return;
-    // A profile must outlive its pages; and the end of its cookies is not the end of the
-    // system's login (see SharedCookies).
-    delete std::exchange(m_page, nullptr);
-    QObject::disconnect(m_ownProfile->cookieStore(), nullptr, nullptr, nullptr);
-    delete m_ownProfile;
 }
 
 BrowserControl* BrowserControl::notificationTarget(const QUrl& origin) {
@@ -442,57 +443,31 @@ void BrowserControl::setNewWindowHandler(BrowserPage::NewWindowHandler handler) 
     m_page->setNewWindowHandler(std::move(handler));
 }
 
-namespace {
-
-// What every profile of the program's pages has, the shared one and the dialogs' alike.
-void setUp(QWebEngineProfile* profile) {
-    // Pages are asked for in Chinese first, as a browser on the users' PCs asks.
-    profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9,en;q=0.8"));
-    profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    // A PDF that a page shows in place (the page itself, a frame, an <embed>) appears in the
-    // engine's own viewer with its toolbar, which needs plug-ins on; a PDF sent as an
-    // attachment is still downloaded.
-    profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    profile->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-    IeBridge::installOn(profile);
-}
-
-SharedCookies* g_sharedCookies = nullptr;
-
-} // namespace
-
-void BrowserControl::presentNotifications(QWebEngineProfile* profile) {
-    // Only origins a window allowed can get here; one whose window has gone is dropped.
-    profile->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
-        if (BrowserControl* target = notificationTarget(notification->origin()))
-            target->present(new EngineNotification(std::move(notification)));
-    });
-}
-
 QWebEngineProfile* BrowserControl::sharedProfile() {
     if (!g_sharedProfile) {
         // Before the engine starts, which the first profile does.
         IeBridge::registerScheme();
         auto* shared = new QWebEngineProfile(QStringLiteral("Tolvane"));
         shared->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-        setUp(shared);
-        presentNotifications(shared);
-        g_sharedCookies = new SharedCookies(shared);
+        // Pages are asked for in Chinese first, as a browser on the users' PCs asks.
+        shared->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9,en;q=0.8"));
+        shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        shared->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+        shared->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        // A PDF that a page shows in place (the page itself, a frame, an <embed>) appears in the
+        // engine's own viewer with its toolbar, which needs plug-ins on; a PDF sent as an
+        // attachment is still downloaded.
+        shared->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+        shared->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+        // Only origins a window allowed can get here; one whose window has gone is dropped.
+        shared->setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> notification) {
+            if (BrowserControl* target = notificationTarget(notification->origin()))
+                target->present(new EngineNotification(std::move(notification)));
+        });
+        IeBridge::installOn(shared);
         g_sharedProfile = shared;
     }
     return g_sharedProfile;
-}
-
-QWebEngineProfile* BrowserControl::dialogProfile(std::function<void()> ready) {
-    QWebEngineProfile* shared = sharedProfile();
-    auto* profile = new QWebEngineProfile();
-    setUp(profile);
-    presentNotifications(profile);
-    profile->setHttpUserAgent(shared->httpUserAgent());
-    g_sharedCookies->lendTo(profile, std::move(ready));
-    return profile;
 }
 
 void BrowserControl::shutDownAll() {
@@ -501,7 +476,6 @@ void BrowserControl::shutDownAll() {
         delete liveBrowsers().constFirst();
     delete g_sharedProfile;
     g_sharedProfile = nullptr;
-    g_sharedCookies = nullptr;
 }
 
 } // namespace tolvane

@@ -103,9 +103,7 @@ class BrowserControl final : public QWebEngineView {
     Q_OBJECT
 
 public:
-    // A browser of the shared profile, or of `ownProfile` (see dialogProfile()), which it then
-    // owns and deletes after its page.
-    BrowserControl(Desktop& desktop, QWidget* parent, QWebEngineProfile* ownProfile = nullptr);
+    BrowserControl(Desktop& desktop, QWidget* parent);
     ~BrowserControl() override;
 
     void Navigate(const QUrl& url);
@@ -149,11 +147,7 @@ public:
     // All client windows share one persistent profile, so logins last across windows and
     // restarts.
     static QWebEngineProfile* sharedProfile();
-    // A profile for one dialog of a page (see DialogRequest): in memory only, set up as the
-    // shared one, with its cookies (the system's login), and giving back those its pages set. Its
-    // pages run in renderers of their own, never in the one of the page that waits for the
-    // dialog. `ready` runs once the cookies are in.
-    static QWebEngineProfile* dialogProfile(std::function<void()> ready);
+
     // Deletes every browser with its page, then the shared profile, so that the engine writes
     // cookies, storage and cache to disk when the application object goes. For the end of
     // the program: no browser can be made afterwards.
@@ -190,10 +184,8 @@ private:
     // The copy of the PDF shown, asked for to print it; true when `download` is that copy.
     bool takePdfCopy(QWebEngineDownloadRequest* download);
     static BrowserControl* notificationTarget(const QUrl& origin);
-    static void presentNotifications(QWebEngineProfile* profile);
 
     Desktop& m_desktop;
-    QWebEngineProfile* m_ownProfile = nullptr;
     BrowserPage* m_page = nullptr;
     bool m_previewing = false;                // one print preview at a time
     std::shared_ptr<QTemporaryDir> m_pdfCopy; // where the PDF to print is copied to

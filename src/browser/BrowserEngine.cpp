@@ -25,8 +25,6 @@ QStringList programSwitches() {
         // The engine's own texts (menus, messages, form validation) in Chinese, whatever the
         // system's locale.
         QStringLiteral("--lang=zh-CN"),
-        // Windows showing the same system share one renderer process instead of one each.
-        QStringLiteral("--process-per-site"),
     };
     if (runsWithoutSandbox())
         switches.append(QStringLiteral("--no-sandbox"));

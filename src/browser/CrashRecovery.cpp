@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 
@@ -39,6 +40,9 @@ QPushButton* fillNotice(QWidget* notice) {
     notice->hide();
     return button;
 }
+
+// How long the engine is given to finish with a renderer that ended.
+constexpr std::chrono::milliseconds AskAgainAfter(300);
 
 } // namespace
 
@@ -92,7 +96,9 @@ void CrashRecovery::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus
     if (loading)
         return; // the navigation under way brings its page in a new renderer
     if (response == CrashTally::Response::Reload)
-        loadAgain();
+        // Once the engine is done with the renderer that ended: a page asked for while it is not
+        // may be bound to that renderer, and lose the program's scripts.
+        QTimer::singleShot(AskAgainAfter, this, &CrashRecovery::loadAgain);
     else
         showNotice();
 }

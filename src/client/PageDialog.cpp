@@ -8,7 +8,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,7 +35,8 @@ PageDialog* PageDialog::open(DialogRequest* request, QWidget* opener, const Cont
 }
 
 PageDialog::PageDialog(DialogRequest* request, QWidget* opener, const Context& context)
-    : QWidget(opener, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(opener, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_request(request), m_context(context), m_returnValue(IeMessage::undefinedValue()) {
     request->take();
     const DialogRequest::Details& details = request->details();
@@ -45,14 +45,7 @@ PageDialog::PageDialog(DialogRequest* request, QWidget* opener, const Context& c
         setWindowModality(Qt::WindowModal);
     setWindowTitle(dialogTitle(QString()));
 
-    // The page loads once the system's login is in the dialog's profile.
-    const QPointer<PageDialog> self(this);
-    const QUrl url = details.url;
-    QWebEngineProfile* profile = BrowserControl::dialogProfile([self, url] {
-        if (self && self->m_browser)
-            self->m_browser->Navigate(url);
-    });
-    m_browser = new BrowserControl(*m_context.desktop, this, profile);
+    m_browser = new BrowserControl(*m_context.desktop, this);
     m_browser->setSilent(true);
     m_browser->setSystem(m_context.system);
     m_browser->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars,
@@ -91,6 +84,7 @@ PageDialog::PageDialog(DialogRequest* request, QWidget* opener, const Context& c
     // The opener's page went: nobody waits for this dialog any more.
     connect(request, &DialogRequest::finished, this, &QWidget::close);
     connect(request, &QObject::destroyed, this, &QWidget::close);
+    m_browser->Navigate(details.url);
 }
 
 void PageDialog::place(const DialogFeatures& features, QWidget* opener) {

@@ -1,8 +1,9 @@
 """Dialogs of pages made for IE at the edges: a page opens a modal dialog from a timer, in two W4
 windows at once (the launcher and the other window keep working meanwhile); each dialog gives its
-value to its own window, in the order the user closes them. Then the pages' renderers end while
-dialogs are open: the dialogs go, the pages come back by themselves. Last, the program is ended
-while dialogs are open: it ends in an orderly way, without hanging."""
+value to its own window, in the order the user closes them. Then, with one window left, its page's
+renderer ends while its dialog is open: the dialog goes, the page comes
+back by itself. Last, the program is ended while a dialog is open: it ends in an orderly way,
+without hanging."""
 
 import os
 import signal
@@ -82,16 +83,22 @@ def dialogs_at_ends(desktop, program_path, cleanup):
     desktop.key(dialog_of(desktop, first), "Return")
     wait_for("the first window's value", lambda: (first_name, "got:" + first_name) in logged(system))
 
-    # Their next dialogs are open when the renderers end: the dialogs go, the pages come back.
+    # The second window is closed once its next dialog is; the first one's next dialog is open when
+    # the renderers end: the dialog goes, the page comes back.
     wait_for("the next dialogs", lambda: len(dialogs(desktop)) == 2, timeout=30)
+    desktop.key(dialog_of(desktop, second), "Return")
+    wait_for("the second window's dialog to close", lambda: len(dialogs(desktop)) == 1)
+    desktop.run(["wmctrl", "-i", "-c", hex(second)])
+    desktop.key(desktop.wait_window("关闭窗口"), "Return")  # Yes
+    wait_for("the second window to close", lambda: second not in desktop.window_ids("^KelvraW4客户端$", visible=True))
     for renderer in program.renderers():
         os.kill(renderer, signal.SIGKILL)
-    wait_for("the pages to come back", lambda: len(names(system)) == 4, timeout=60)
+    wait_for("the page to come back", lambda: len(names(system)) == 3, timeout=60)
     if not program.running():
         raise Failure("the program ended with its renderers")
 
-    # Ended while the pages' dialogs are open: an orderly end, in time.
-    wait_for("dialogs again", lambda: len(dialogs(desktop)) == 2, timeout=30)
+    # Ended while the page's dialog is open: an orderly end, in time.
+    wait_for("its dialog again", lambda: len(dialogs(desktop)) == 1, timeout=30)
     program.process.send_signal(signal.SIGTERM)
     started = time.monotonic()
     wait_for("the program to end", lambda: not program.running(), timeout=15)

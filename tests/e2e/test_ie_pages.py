@@ -127,7 +127,8 @@ def logged(system):
 
 
 def reported(server):
-    return [unquote(t.partition("?")[2]) for t in server.browser_requests() if "report?" in t]
+    """What the pages of another origin reported they had: {path of the report: what}."""
+    return {t.partition("?")[0]: unquote(t.partition("?")[2]) for t in server.browser_requests() if "report?" in t}
 
 
 def wait_logged(system, entry, timeout=20):
@@ -203,8 +204,8 @@ def ie_pages(desktop, program_path, cleanup):
 
     # Another origin: the frame in the page, and the same page, got none of IE's names.
     press(desktop, client, "other")
-    wait_for("the page of another origin to report", lambda: len(reported(foreign)) >= 2)
-    if reported(foreign) != ["undefined,undefined,undefined"] * 2:
+    wait_for("the page of another origin to report", lambda: "/W4/report" in reported(foreign))
+    if reported(foreign) != {"/report": "undefined,undefined,undefined", "/W4/report": "undefined,undefined,undefined"}:
         raise Failure(f"another origin got {reported(foreign)}")
 
 

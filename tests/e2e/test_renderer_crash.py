@@ -1,6 +1,6 @@
 """A page whose renderer ends comes back: the W4 system's renderer is killed as the system kills a
 process when memory runs short. The window asks for its page again and shows it, and so does a
-window of the same system in the notification area (one renderer serves the system's windows).
+window of the same system in the notification area, whose renderer ends with it.
 Killed again within the minute, the window shows a notice instead, whose button loads the page."""
 
 import os

@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <signal.h>
+
 using namespace tolvane;
 using namespace tolvane::test;
 
@@ -72,6 +74,15 @@ protected:
             },
             15000);
         return set ? result : QStringLiteral("(still waiting)");
+    }
+
+    // What the page says `typeof ActiveXObject` is; nothing when it does not answer within a
+    // second (it is between two documents), and a late answer is dropped safely.
+    static QString layerIn(BrowserControl* browser) {
+        const auto answer = std::make_shared<QString>();
+        browser->page()->runJavaScript(QStringLiteral("typeof ActiveXObject"),
+                                       [answer](const QVariant& value) { *answer = value.toString(); });
+        return QTest::qWaitFor([&] { return !answer->isEmpty(); }, 1000) ? *answer : QString();
     }
 
     // Whether the page's scripts run: not while one of them waits for a dialog.
@@ -256,6 +267,30 @@ TEST_F(IePages, ADialogGoesWithItsOpener) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
     EXPECT_TRUE(waitForUrl(window->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/"))));
     EXPECT_EQ(evaluate(window->WebBrowser1, QStringLiteral("typeof showModalDialog")).toString(),
+              QStringLiteral("function"));
+}
+
+} // namespace
+
+
+namespace {
+
+// When the renderer of a page that waits for its dialog ends, the dialog goes, and the page comes
+// back with the layer, for its next documents too.
+TEST_F(IePages, ThePageComesBackWithTheLayerAfterItsRendererEnded) {
+    Form1* window = openSystem("<html><body>W4</body></html>");
+    evaluate(window->WebBrowser1, QStringLiteral("setTimeout(function () { showModalDialog('dialog.html'); }, 0);"));
+    const QPointer<PageDialog> dialog = openDialog(window);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(::kill(static_cast<pid_t>(window->WebBrowser1->page()->renderProcessPid()), SIGKILL), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window->WebBrowser1->page()->isLoading() && layerIn(window->WebBrowser1) == QLatin1String("function"); },
+        20000));
+    QSignalSpy loaded(window->WebBrowser1->page(), &QWebEnginePage::loadFinished);
+    window->WebBrowser1->Navigate(QUrl(QStringLiteral("http://127.0.0.1:2000/W4/")));
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(evaluate(window->WebBrowser1, QStringLiteral("typeof ActiveXObject")).toString(),
               QStringLiteral("function"));
 }
 

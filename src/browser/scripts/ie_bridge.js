@@ -8,6 +8,7 @@
 %EVENTS%
   const served = %ORIGINS%;
   if (!hub || !served.includes(location.origin)) return;
+  window.tolvaneScripts = true; // the program looks for it after a renderer ended
   const address = %ADDRESS%;
   const limit = %LIMIT%;
   const encoder = new TextEncoder();
