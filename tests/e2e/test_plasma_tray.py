@@ -62,13 +62,19 @@ def plasma_opened(desktop):
     return {w for w, kind in plasma_windows(desktop).items() if kind not in ("DESKTOP", "DOCK", "TOOLTIP")}
 
 
+def tips(desktop):
+    return [w for w, kind in plasma_windows(desktop).items() if kind == "TOOLTIP"]
+
+
 def tip_shown(desktop, icon):
     """The lines of the tip that Plasma shows for an icon under the mouse (by OCR, without
-    spaces)."""
+    spaces). The mouse leaves the panel first, so that the tip of another icon has gone."""
+    desktop.run(["xdotool", "mousemove", str(SCREEN_WIDTH // 2), str(SCREEN_HEIGHT // 2)])
+    wait_for("the last tip to go", lambda: not tips(desktop))
     desktop.run(["xdotool", "mousemove", *map(str, middle(icon))])
 
     def read():
-        for tip in (w for w, kind in plasma_windows(desktop).items() if kind == "TOOLTIP"):
+        for tip in tips(desktop):
             lines = ["".join(word[0] for word in words) for words in desktop.text_lines(tip)]
             if len(lines) >= 2:
                 return lines
