@@ -72,7 +72,8 @@ void TrayIcon::gestured(TrayGesture gesture) {
     const TrayResponse response = respondTo(m_kind, gesture, m_state);
     if (response == TrayResponse::Nothing)
         return;
-    // The window coming back removes the icon.
+    // The window coming back removes the icon: slowly after a click that may be the first of a
+    // double click.
     m_leaveSlowly = response == TrayResponse::RestoreLeaving;
     Q_EMIT restoreRequested();
     m_leaveSlowly = false;
