@@ -14,6 +14,9 @@ packages=(
   xvfb xauth openbox trayer xdotool wmctrl x11-utils xclip imagemagick dbus dbus-x11 dunst
   # a panel whose status tray hosts StatusNotifierItems, with its settings store
   xfce4-panel xfconf
+  # KDE Plasma's shell with its default panel and system tray, and kded5 for its
+  # StatusNotifierItem watcher
+  plasma-workspace plasma-desktop kded5
   # Wayland: Qt's platform, xdg-activation's client code (wayland-client, the protocol's XML,
   # Qt's native interface), a compositor with a bar that runs headless, its pictures and keys,
   # and a notification service the test drives (Python's D-Bus and GLib)

@@ -53,7 +53,8 @@ void TrayPresence::goToTray() {
         return;
     }
     m_record = currentRecord();
-    m_tray->show(m_record.icon, m_record.tip, m_menu);
+    // The window's title names its system above the tip, where the panel shows a title.
+    m_tray->show(m_record.icon, m_window->windowTitle(), m_record.tip, m_menu);
     m_window->hide();
 }
 

@@ -1,9 +1,11 @@
 """A desktop for end-to-end tests: Xvfb, a window manager (openbox), a notification area
-(trayer, an XEmbed tray; or an Xfce panel whose status tray hosts StatusNotifierItems), the real
-Tolvane program in a program folder of its own, and xdotool as the user."""
+(trayer, an XEmbed tray; an Xfce panel whose status tray hosts StatusNotifierItems; or KDE Plasma's
+shell with its default panel), the real Tolvane program in a program folder of its own, and
+xdotool as the user."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -70,11 +72,30 @@ STATUS_PANEL_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 """
 STATUS_PANEL_HEIGHT = 32
 
+# What a Plasma session tells the programs in it: kded5 loads the StatusNotifierItem watcher at
+# its start only in a full KDE session, and Qt reads the desktop's settings (kdeglobals) there.
+PLASMA_SESSION = {"KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5", "XDG_CURRENT_DESKTOP": "KDE"}
+PLASMA_PANEL_HEIGHT = 44  # the default panel along the bottom of the screen
+
+
+def column_runs(drawn, shortest):
+    """The runs of drawn columns (`drawn` holds one truth value per screen column) that are at
+    least `shortest` columns wide: (left, right) each, left to right."""
+    runs, start = [], None
+    for x, column in enumerate(list(drawn) + [False]):
+        if column and start is None:
+            start = x
+        elif not column and start is not None:
+            if x - start >= shortest:
+                runs.append((start, x - 1))
+            start = None
+    return runs
+
 
 class Desktop:
     """Xvfb + openbox + a notification area on a free display number: `tray` True (or "xembed")
     for trayer, "status-notifier" for an Xfce panel hosting StatusNotifierItems on a session bus
-    of the desktop's own, False for none."""
+    of the desktop's own, "plasma" for KDE Plasma's shell and its panel on one, False for none."""
 
     def __init__(self, tray=True, framebuffer_dir=None):
         """With `framebuffer_dir`, Xvfb also keeps its screen there as a file (Xvfb_screen0, in
@@ -108,6 +129,8 @@ class Desktop:
         wait_for("the window manager", window_manager_runs, timeout=30)
         if tray == "status-notifier":
             self.start_status_panel()
+        elif tray == "plasma":
+            self.start_plasma()
         elif tray:
             self._spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                          "--heighttype", "pixel", "--height", "32", "--SetDockType", "true", "--expand", "true"])
@@ -228,6 +251,29 @@ class Desktop:
             "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
             "string:org.kde.StatusNotifierWatcher", "string:IsStatusNotifierHostRegistered") or ""), timeout=30)
 
+    def start_plasma(self):
+        """KDE Plasma's shell (plasmashell) and kded5 with its StatusNotifierItem watcher, on a
+        session bus of the desktop's own, with a home folder of their own: the shell's first start
+        there lays out its default panel (the launcher, the task manager, the system tray with
+        Plasma's own items, the clock) along the bottom of the screen. Every program started after
+        this is in the Plasma session; returns once the panel's system tray hosts
+        StatusNotifierItems. openbox stays the window manager (the panel needs no KWin)."""
+        self.plasma_home = Path(tempfile.mkdtemp(prefix="tolvane-e2e-plasma-"))
+        (self.plasma_home / "run").mkdir(mode=0o700)
+        self.env.update(PLASMA_SESSION)
+        # The services the shell starts on the bus (kglobalaccel5, kactivitymanagerd) share its
+        # home.
+        home = {"HOME": str(self.plasma_home), "XDG_RUNTIME_DIR": str(self.plasma_home / "run"),
+                "QT_QPA_PLATFORM": "xcb"}
+        self.start_session_bus(**home)
+        self._spawn(["kded5"], env=dict(self.env, **home))
+        wait_for("kded's StatusNotifierItem watcher", lambda: self.bus_call(
+            "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Peer.Ping"), timeout=60)
+        self._spawn(["plasmashell", "--no-respawn"], env=dict(self.env, **home))
+        wait_for("Plasma's system tray", lambda: "boolean true" in (self.bus_call(
+            "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+            "string:org.kde.StatusNotifierWatcher", "string:IsStatusNotifierHostRegistered") or ""), timeout=60)
+
     def stop_status_panel(self):
         os.killpg(self.status_panel.pid, signal.SIGTERM)
         self.status_panel.wait(timeout=10)
@@ -245,13 +291,12 @@ class Desktop:
         """The title and text of an item's tool tip, as the panel reads them."""
         answer = self.bus_call(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
                                "string:org.kde.StatusNotifierItem", "string:ToolTip") or ""
-        texts = [line.strip()[len("string "):].strip('"') for line in answer.splitlines()
-                 if line.strip().startswith("string ")]
+        texts = re.findall(r'string "(.*?)"\n', answer, re.S)  # a text may have lines
         return texts[1:] if len(texts) >= 3 else []  # after the icon's name
 
-    def status_panel_shot(self):
-        """The panel's strip of the screen: (width, rows of "#RRGGBB"), top to bottom."""
-        height = STATUS_PANEL_HEIGHT
+    def status_panel_shot(self, height=STATUS_PANEL_HEIGHT):
+        """The strip of the screen that a panel of `height` along its bottom takes: rows of
+        "#RRGGBB", top to bottom."""
         shown = self.run(["import", "-window", "root", "-crop", f"1280x{height}+0+{800 - height}", "+repage",
                           "-depth", "8", "txt:-"]).stdout
         rows = [[None] * 1280 for _ in range(height)]
@@ -266,16 +311,7 @@ class Desktop:
         right; the panel's own colour is what its first column shows."""
         rows = self.status_panel_shot()
         background = rows[STATUS_PANEL_HEIGHT // 2][0]
-        columns = [any(row[x] != background for row in rows[2:-2]) for x in range(1280)]
-        icons, start = [], None
-        for x, drawn in enumerate(columns + [False]):
-            if drawn and start is None:
-                start = x
-            elif not drawn and start is not None:
-                if x - start >= 8:
-                    icons.append((start, x - 1))
-                start = None
-        return icons
+        return column_runs([any(row[x] != background for row in rows[2:-2]) for x in range(1280)], 8)
 
     def status_icon_colours(self, icon):
         """The colours of one icon's pixels on the panel ("#RRGGBB" each)."""
@@ -324,9 +360,9 @@ class Desktop:
                          "txt:-"]).stdout
         return next((word for word in shown.split() if word.startswith("#") and len(word) == 7), None)
 
-    def find_text(self, window, text):
-        """The middle of a line of the window that reads exactly `text` (Chinese and English, by
-        OCR), relative to the window; None when no line does."""
+    def text_lines(self, window):
+        """The lines of the window as OCR reads them (Chinese and English), top to bottom: for
+        each, its words as (text, left, top, width, height) at twice the window's size."""
         shot = Path(tempfile.mkdtemp(prefix="tolvane-e2e-ocr-")) / "window.png"
         try:
             # Twice the size reads better.
@@ -340,7 +376,12 @@ class Desktop:
             if len(cells) == 12 and cells[11].strip():
                 left, top, width, height = (int(v) for v in cells[6:10])
                 lines.setdefault(tuple(cells[1:5]), []).append((cells[11].strip(), left, top, width, height))
-        for words in lines.values():
+        return list(lines.values())
+
+    def find_text(self, window, text):
+        """The middle of a line of the window that reads exactly `text` (Chinese and English, by
+        OCR), relative to the window; None when no line does."""
+        for words in self.text_lines(window):
             if "".join(word[0] for word in words) == text.replace(" ", ""):
                 left = min(w[1] for w in words)
                 right = max(w[1] + w[3] for w in words)
@@ -351,8 +392,9 @@ class Desktop:
 
     def close(self):
         end_processes(self.processes)
-        if hasattr(self, "panel_settings"):
-            shutil.rmtree(self.panel_settings, ignore_errors=True)
+        for folder in ("panel_settings", "plasma_home"):
+            if hasattr(self, folder):
+                shutil.rmtree(getattr(self, folder), ignore_errors=True)
 
 
 class TestServer:

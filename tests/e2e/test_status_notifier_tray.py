@@ -70,7 +70,8 @@ def icon_behaves_on_a_status_notifier_panel(desktop, program_path, cleanup):
     cleanup(program)
     item = wait_for("the item on the panel", lambda: one(desktop.status_items()), timeout=30)
     assert item.startswith(f"org.kde.StatusNotifierItem-{program.process.pid}-"), item
-    wait_for("the waiting tip", lambda: desktop.status_item_tip(item)[:1] == [WAITING_TIP], timeout=30)
+    # The tip's title names the system, above the tip's text.
+    wait_for("the waiting tip", lambda: desktop.status_item_tip(item) == [W4_CLIENT, WAITING_TIP], timeout=30)
     icon = wait_for("the icon on the panel", lambda: one(desktop.status_icons()))
     drawn = [c for c in desktop.status_icon_colours(icon) if not grey(c)]
     assert not drawn, f"the waiting icon is not grey: {drawn[:5]}"
@@ -80,7 +81,7 @@ def icon_behaves_on_a_status_notifier_panel(desktop, program_path, cleanup):
     cleanup(system)
     wait_for("the count on the icon", lambda: disc_pixels(
         desktop.status_icon_colours(one(desktop.status_icons()) or (0, 0))) >= 10, timeout=60)
-    wait_for("the count in the tip", lambda: BADGE_TIP in desktop.status_item_tip(item))
+    wait_for("the count in the tip", lambda: BADGE_TIP in desktop.status_item_tip(item)[-1].splitlines())
 
     # A click brings the window back.
     icon = one(desktop.status_icons())

@@ -32,32 +32,35 @@ TEST(TrayGestures, WhatBringsTheWindowBack) {
     using G = TrayGesture;
     using K = TrayKind;
     using R = TrayResponse;
+    using I = IconState;
     const struct {
         K kind;
         G gesture;
-        bool iconShown;
+        I icon;
         R response;
     } cases[] = {
-        // A StatusNotifier panel has no double click: its click (Activate) is the gesture.
-        {K::StatusNotifier, G::Click, true, R::Restore},
-        {K::StatusNotifier, G::MiddleClick, true, R::Nothing},
-        {K::StatusNotifier, G::DoubleClick, true, R::Nothing},
-        // The second Activate of a double click comes while the window is back.
-        {K::StatusNotifier, G::Click, false, R::Nothing},
-        // Windows and XEmbed trays keep the double click.
-        {K::XEmbed, G::DoubleClick, true, R::Restore},
-        {K::XEmbed, G::Click, true, R::Nothing},
-        {K::XEmbed, G::MiddleClick, true, R::Nothing},
-        {K::XEmbed, G::DoubleClick, false, R::Nothing},
-        {K::Windows, G::DoubleClick, true, R::Restore},
-        {K::Windows, G::Click, true, R::Nothing},
-        {K::Windows, G::MiddleClick, true, R::Nothing},
-        {K::None, G::DoubleClick, true, R::Nothing},
+        // A StatusNotifier panel has no double click: its click (Activate) is the gesture, and
+        // the icon stays until the double click it may be the first click of is over.
+        {K::StatusNotifier, G::Click, I::Shown, R::RestoreLeaving},
+        {K::StatusNotifier, G::MiddleClick, I::Shown, R::Nothing},
+        {K::StatusNotifier, G::DoubleClick, I::Shown, R::Nothing},
+        // The second Activate of a double click comes while the icon is leaving (or gone).
+        {K::StatusNotifier, G::Click, I::Leaving, R::Nothing},
+        {K::StatusNotifier, G::Click, I::Gone, R::Nothing},
+        // Windows and XEmbed trays keep the double click; the icon goes at once.
+        {K::XEmbed, G::DoubleClick, I::Shown, R::Restore},
+        {K::XEmbed, G::Click, I::Shown, R::Nothing},
+        {K::XEmbed, G::MiddleClick, I::Shown, R::Nothing},
+        {K::XEmbed, G::DoubleClick, I::Gone, R::Nothing},
+        {K::Windows, G::DoubleClick, I::Shown, R::Restore},
+        {K::Windows, G::Click, I::Shown, R::Nothing},
+        {K::Windows, G::MiddleClick, I::Shown, R::Nothing},
+        {K::None, G::DoubleClick, I::Shown, R::Nothing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << ", gesture " << int(c.gesture)
-                                        << ", icon shown " << c.iconShown);
-        EXPECT_EQ(respondTo(c.kind, c.gesture, c.iconShown), c.response);
+                                        << ", icon " << int(c.icon));
+        EXPECT_EQ(respondTo(c.kind, c.gesture, c.icon), c.response);
     }
 }
 
@@ -66,6 +69,8 @@ namespace {
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString ItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString MenuInterface = QStringLiteral("com.canonical.dbusmenu");
+const QString Caption = QStringLiteral("KelvraW4客户端");
+const QString Tip = QStringLiteral("Kelvra客户端仍在运行，双击图标可恢复窗口");
 
 // The panel's watcher, with a host registered, recording the items that register.
 class Watcher final : public QObject {
@@ -203,10 +208,11 @@ protected:
 
     // The icon shown on the panel; its service name on the bus.
     QString showIcon() {
-        icon.show(plainPicture(), QStringLiteral("KelvraW4客户端"), &menu);
+        const qsizetype before = panel->items().size();
+        icon.show(plainPicture(), Caption, Tip, &menu);
         EXPECT_EQ(icon.kind(), TrayKind::StatusNotifier);
-        EXPECT_TRUE(waitFor([&] { return !panel->items().isEmpty(); }));
-        return panel->items().value(0);
+        EXPECT_TRUE(waitFor([&] { return panel->items().size() > before; }));
+        return panel->items().value(before);
     }
 
     QMenu menu;
@@ -225,13 +231,16 @@ TEST_F(StatusNotifierIcon, ShowsItsPictureTipAndCountOnTheItem) {
     EXPECT_EQ(property(service, QStringLiteral("ItemIsMenu")).toBool(), false);
     EXPECT_EQ(propertyAs<QDBusObjectPath>(service, QStringLiteral("Menu")).path(),
               QStringLiteral("/MenuBar"));
-    EXPECT_EQ(propertyAs<ItemToolTip>(service, QStringLiteral("ToolTip")).title,
-              QStringLiteral("KelvraW4客户端"));
+    // The tip's title names the window's system, above the tip's text; so does the item's title.
+    const ItemToolTip tip = propertyAs<ItemToolTip>(service, QStringLiteral("ToolTip"));
+    EXPECT_EQ(tip.title, Caption);
+    EXPECT_EQ(tip.description, Tip);
+    EXPECT_EQ(property(service, QStringLiteral("Title")).toString(), Caption);
     // ARGB in network byte order, as the panel reads it.
     EXPECT_EQ(pixelOf(propertyAs<IconPixmaps>(service, QStringLiteral("IconPixmap")), 1, 30),
               qRgba(0x12, 0x34, 0x56, 0xff));
 
-    // The count: a red disc at the top right, and the tip that tells it on two lines.
+    // The count: a red disc at the top right, and the tip that tells it.
     icon.setBadge(Badge::count(3), QStringLiteral("W4系统：3 条新消息"));
     const IconPixmaps badged = propertyAs<IconPixmaps>(service, QStringLiteral("IconPixmap"));
     const QRect disc = BadgePainter::discRect(Badge::count(3), 32);
@@ -240,12 +249,15 @@ TEST_F(StatusNotifierIcon, ShowsItsPictureTipAndCountOnTheItem) {
         for (int x = disc.left(); x <= disc.right(); ++x)
             red += pixelOf(badged, x, y) == BadgePainter::discColor().rgba();
     EXPECT_GT(red, disc.width() * disc.height() / 4) << "no disc on the item's picture";
-    EXPECT_EQ(propertyAs<ItemToolTip>(service, QStringLiteral("ToolTip")).title,
-              QStringLiteral("W4系统：3 条新消息"));
+    const ItemToolTip counted = propertyAs<ItemToolTip>(service, QStringLiteral("ToolTip"));
+    EXPECT_EQ(counted.title, Caption);
+    EXPECT_EQ(counted.description, QStringLiteral("W4系统：3 条新消息"));
+    // A tip that says more keeps the count's line under it.
     icon.update(plainPicture(), QStringLiteral("Kelvra客户端暂时无法连接系统，正在自动重试"));
     const ItemToolTip both = propertyAs<ItemToolTip>(service, QStringLiteral("ToolTip"));
-    EXPECT_EQ(both.title, QStringLiteral("Kelvra客户端暂时无法连接系统，正在自动重试"));
-    EXPECT_EQ(both.description, QStringLiteral("W4系统：3 条新消息"));
+    EXPECT_EQ(both.title, Caption);
+    EXPECT_EQ(both.description,
+              QStringLiteral("Kelvra客户端暂时无法连接系统，正在自动重试\nW4系统：3 条新消息"));
 
     // A blink asks for the user's eye while it lasts.
     icon.blink();
@@ -255,9 +267,14 @@ TEST_F(StatusNotifierIcon, ShowsItsPictureTipAndCountOnTheItem) {
     EXPECT_EQ(property(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
 }
 
-TEST_F(StatusNotifierIcon, AClickBringsTheWindowBackOnce) {
+TEST_F(StatusNotifierIcon, AClickBringsTheWindowBackOnceAndTheIconLeavesAfterTheDoubleClick) {
     const QString service = showIcon();
+    const auto registered = [](const QString& name) {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
+    };
+    // As the window does: back, and its icon removed.
     QSignalSpy restore(&icon, &TrayIcon::restoreRequested);
+    QObject::connect(&icon, &TrayIcon::restoreRequested, &icon, &TrayIcon::remove);
     itemCall(service, QStringLiteral("SecondaryActivate"), {0, 0});
     EXPECT_EQ(restore.count(), 0) << "a middle click does nothing";
     itemCall(service, QStringLiteral("ProvideXdgActivationToken"), {QStringLiteral("token-1")});
@@ -266,13 +283,29 @@ TEST_F(StatusNotifierIcon, AClickBringsTheWindowBackOnce) {
     EXPECT_EQ(icon.takeActivationToken(), ActivationToken::wayland(QStringLiteral("token-1")));
     EXPECT_TRUE(icon.takeActivationToken().isEmpty()) << "a token counts once";
 
-    // The window is back and its icon gone: the double click's second Activate reaches nothing.
-    icon.remove();
+    // The item stays on the panel, so that the panel's icons stay where they are for the double
+    // click's second click, which reaches the same item and does nothing.
+    EXPECT_FALSE(icon.isShown());
+    EXPECT_TRUE(icon.isLeaving());
+    EXPECT_TRUE(registered(service)) << "the item left before the double click was over";
+    itemCall(service, QStringLiteral("ProvideXdgActivationToken"), {QStringLiteral("token-2")});
     itemCall(service, QStringLiteral("Activate"), {10, 790});
     EXPECT_EQ(restore.count(), 1);
-    EXPECT_TRUE(waitFor([&] {
-        return !QDBusConnection::sessionBus().interface()->isServiceRegistered(service).value();
-    })) << "the item's name outlived its icon";
+    EXPECT_TRUE(icon.takeActivationToken().isEmpty()) << "a leaving item's token was kept";
+    EXPECT_TRUE(waitFor([&] { return !registered(service); })) << "the item did not leave";
+    EXPECT_FALSE(icon.isLeaving());
+
+    // Back in the notification area while the last item is leaving: that one goes at once.
+    const QString second = showIcon();
+    itemCall(second, QStringLiteral("Activate"), {10, 790});
+    ASSERT_EQ(restore.count(), 2);
+    const QString third = showIcon();
+    EXPECT_FALSE(registered(second));
+    EXPECT_TRUE(registered(third));
+    // A removal without the icon's click (the window unloads) does not wait.
+    icon.remove();
+    EXPECT_FALSE(icon.isLeaving());
+    EXPECT_TRUE(waitFor([&] { return !registered(third); })) << "the item's name outlived its icon";
 }
 
 TEST_F(StatusNotifierIcon, ExportsItsMenuWithItemsThatWork) {

@@ -61,7 +61,7 @@ void QtTrayIcon::hide() {
         m_icon->hide();
 }
 
-void QtTrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
+void QtTrayIcon::show(const QIcon& icon, const QString&, const QString& tip, QMenu* contextMenu) {
     m_icon = new QSystemTrayIcon(icon, this);
     m_icon->setToolTip(tip);
     m_icon->setContextMenu(contextMenu);

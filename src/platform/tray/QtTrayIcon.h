@@ -12,7 +12,9 @@ class QtTrayIcon final : public TrayIconBackend {
 
 public:
     explicit QtTrayIcon(QObject* parent = nullptr);
-    void show(const QIcon& icon, const QString& tip, QMenu* contextMenu) override;
+    // The tip is the text alone (Windows gives it 63 bytes).
+    void show(const QIcon& icon, const QString& caption, const QString& tip,
+              QMenu* contextMenu) override;
     void hide() override;
     void setIcon(const QIcon& icon) override;
     void setToolTip(const QString& tip) override;

@@ -53,7 +53,8 @@ public:
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return QCoreApplication::applicationName(); }
-    QString title() const { return QGuiApplication::applicationDisplayName(); }
+    // The panel names the item by it where it lists its items as text (Plasma's hidden items).
+    QString title() const { return m_item->caption(); }
     QString status() const { return m_item->status(); }
     int windowId() const { return 0; }
     QString none() const { return {}; }
@@ -99,13 +100,15 @@ StatusNotifierItem::~StatusNotifierItem() {
     hide();
 }
 
-void StatusNotifierItem::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
+void StatusNotifierItem::show(const QIcon& icon, const QString& caption, const QString& tip,
+                              QMenu* contextMenu) {
     const int number = nextItemNumber();
     m_connectionName = QStringLiteral("tolvane-status-notifier-item-%1").arg(number);
     m_service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                     .arg(QCoreApplication::applicationPid())
                     .arg(number);
     m_pixmaps = iconPixmaps(icon);
+    m_caption = caption;
     m_tip = tip;
     m_menu = contextMenu;
     // A connection of the item's own: each item is /StatusNotifierItem under its own name.
@@ -180,11 +183,8 @@ void StatusNotifierItem::showMessage(const QString& title, const QString& body) 
 }
 
 ItemToolTip StatusNotifierItem::toolTip() const {
-    // The first line is the tip's title, the rest its text (which a panel may read as markup).
-    const qsizetype lineEnd = m_tip.indexOf(QLatin1Char('\n'));
-    if (lineEnd < 0)
-        return {{}, {}, m_tip, {}};
-    return {{}, {}, m_tip.left(lineEnd), m_tip.mid(lineEnd + 1).toHtmlEscaped()};
+    // The panel shows the title above the text, and may read the text as markup.
+    return {{}, {}, m_caption, m_tip.toHtmlEscaped()};
 }
 
 QString StatusNotifierItem::status() const {

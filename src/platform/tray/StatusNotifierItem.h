@@ -26,7 +26,8 @@ public:
     explicit StatusNotifierItem(QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    void show(const QIcon& icon, const QString& tip, QMenu* contextMenu) override;
+    void show(const QIcon& icon, const QString& caption, const QString& tip,
+              QMenu* contextMenu) override;
     void hide() override;
     void setIcon(const QIcon& icon) override;
     void setToolTip(const QString& tip) override;
@@ -37,6 +38,7 @@ public:
     QString serviceName() const { return m_service; }
 
     // What the item's D-Bus interface reads and is told.
+    const QString& caption() const { return m_caption; }
     const IconPixmaps& pixmaps() const { return m_pixmaps; }
     ItemToolTip toolTip() const;
     QString status() const;
@@ -53,6 +55,7 @@ private:
     QString m_connectionName;
     QString m_service;
     IconPixmaps m_pixmaps;
+    QString m_caption;
     QString m_tip;
     bool m_attention = false;
     QPointer<QMenu> m_menu;

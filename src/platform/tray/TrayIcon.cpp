@@ -3,7 +3,9 @@
 #include "platform/tray/BadgePainter.h"
 #include "platform/tray/TrayIconBackend.h"
 
+#include <QGuiApplication>
 #include <QSet>
+#include <QStyleHints>
 #include <QTimer>
 
 namespace tolvane {
@@ -18,6 +20,14 @@ QSet<TrayIcon*>& shownIcons() {
 constexpr int BlinkTurnMs = 500;
 constexpr int BlinkTurns = 6;
 
+// How long an icon stays after its click brought the window back: until the second click of a
+// double click has come, within the desktop's double-click interval of the first, and been let go.
+constexpr int SecondClickReleaseMs = 250;
+
+int leavingMs() {
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval() + SecondClickReleaseMs;
+}
+
 } // namespace
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
@@ -26,9 +36,12 @@ TrayIcon::~TrayIcon() {
     remove();
 }
 
-void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
-    if (m_shown)
+void TrayIcon::show(const QIcon& icon, const QString& caption, const QString& tip,
+                    QMenu* contextMenu) {
+    if (isShown())
         return;
+    // Back to the notification area before the last icon has left: that one goes first.
+    goNow();
     m_picture = icon;
     m_tip = tip;
     m_firstTip = tip;
@@ -38,13 +51,16 @@ void TrayIcon::show(const QIcon& icon, const QString& tip, QMenu* contextMenu) {
     m_shownTip = shownTip();
     connect(m_backend, &TrayIconBackend::gestured, this, &TrayIcon::gestured);
     connect(m_backend, &TrayIconBackend::messageClicked, this, [this] {
-        if (m_shown)
+        if (isShown())
             Q_EMIT messageClicked();
     });
     connect(m_backend, &TrayIconBackend::activationTokenProvided, this,
-            [this](const QString& token) { m_tokens.providedByPanel(token); });
-    m_backend->show(m_shownIcon, m_shownTip, contextMenu);
-    m_shown = true;
+            [this](const QString& token) {
+                if (isShown())
+                    m_tokens.providedByPanel(token);
+            });
+    m_backend->show(m_shownIcon, caption, m_shownTip, contextMenu);
+    m_state = IconState::Shown;
     shownIcons().insert(this);
 }
 
@@ -53,12 +69,18 @@ ActivationToken TrayIcon::takeActivationToken() {
 }
 
 void TrayIcon::gestured(TrayGesture gesture) {
-    if (respondTo(m_kind, gesture, m_shown) == TrayResponse::Restore)
-        Q_EMIT restoreRequested();
+    const TrayResponse response = respondTo(m_kind, gesture, m_state);
+    if (response == TrayResponse::Nothing)
+        return;
+    // The window coming back removes the icon: slowly after a click that may be the first of a
+    // double click.
+    m_leaveSlowly = response == TrayResponse::RestoreLeaving;
+    Q_EMIT restoreRequested();
+    m_leaveSlowly = false;
 }
 
 void TrayIcon::update(const QIcon& icon, const QString& tip) {
-    if (!m_shown)
+    if (!isShown())
         return;
     m_picture = icon;
     m_tip = tip;
@@ -68,20 +90,38 @@ void TrayIcon::update(const QIcon& icon, const QString& tip) {
 }
 
 QIcon TrayIcon::icon() const {
-    return m_shown ? m_shownIcon : QIcon();
+    return isShown() ? m_shownIcon : QIcon();
 }
 
 QString TrayIcon::tip() const {
-    return m_shown ? m_shownTip : QString();
+    return isShown() ? m_shownTip : QString();
 }
 
 void TrayIcon::remove() {
-    if (!m_shown)
+    if (isShown()) {
+        stopBlinking();
+        if (m_leaveSlowly) {
+            m_state = IconState::Leaving;
+            if (!m_leaving) {
+                m_leaving = new QTimer(this);
+                m_leaving->setSingleShot(true);
+                connect(m_leaving, &QTimer::timeout, this, &TrayIcon::goNow);
+            }
+            m_leaving->start(leavingMs());
+            return;
+        }
+    }
+    goNow();
+}
+
+void TrayIcon::goNow() {
+    if (m_state == IconState::Gone)
         return;
+    if (m_leaving)
+        m_leaving->stop();
     shownIcons().remove(this);
-    stopBlinking();
-    m_shown = false;
-    // A late click of the icon that went (the second of a double click) reaches nothing.
+    m_state = IconState::Gone;
+    // A late click of the icon that went reaches nothing.
     m_backend->disconnect(this);
     // The icon may go while its own click is being handled.
     m_backend->hide();
@@ -90,7 +130,7 @@ void TrayIcon::remove() {
 }
 
 void TrayIcon::showMessage(const QString& title, const QString& body) {
-    if (!m_shown)
+    if (!isShown())
         return;
     m_backend->showMessage(title, body);
     Q_EMIT messageShown(title, body);
@@ -100,7 +140,7 @@ void TrayIcon::setBadge(const Badge& badge, const QString& tip) {
     const bool redraw = badge != m_badge;
     m_badge = badge;
     m_badgeTip = tip;
-    if (!m_shown)
+    if (!isShown())
         return;
     if (redraw && !isBlinking())
         showIcon(badgedIcon());
@@ -128,7 +168,7 @@ void TrayIcon::showTip() {
 }
 
 void TrayIcon::blink() {
-    if (!m_shown)
+    if (!isShown())
         return;
     if (!m_blink) {
         m_blink = new QTimer(this);

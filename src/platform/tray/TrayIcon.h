@@ -16,8 +16,8 @@ namespace tolvane {
 class TrayIconBackend;
 
 // One icon in the notification area, on whatever kind of notification area the desktop has when
-// it is shown (TrayKind). Every icon that is shown is known to removeAll(), which the process end
-// calls so that no icon outlives the program.
+// it is shown (TrayKind). Every icon that is shown (or leaving) is known to removeAll(), which the
+// process end calls so that no icon outlives the program.
 class TrayIcon final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(TrayIcon)
@@ -26,18 +26,24 @@ public:
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    // Shows the icon; a second call while it is shown changes nothing.
-    void show(const QIcon& icon, const QString& tip, QMenu* contextMenu);
+    // Shows the icon; a second call while it is shown changes nothing. `caption` names the
+    // window's system where the desktop shows a title above the tip (a StatusNotifier panel).
+    void show(const QIcon& icon, const QString& caption, const QString& tip, QMenu* contextMenu);
     // A new picture and tip for the icon that is shown (its count is drawn over the picture
     // still); nothing without an icon.
     void update(const QIcon& icon, const QString& tip);
+    // The icon goes: at once, or, when its own click brought the window back on a panel that
+    // acts on the first click of a double click, once the double click is over (it stays where
+    // it is meanwhile, doing nothing, so that the second click does not reach another icon).
     void remove();
     // What the notification area shows now; null without an icon.
     QIcon icon() const;
     QString tip() const;
-    bool isShown() const { return m_shown; }
+    bool isShown() const { return m_state == IconState::Shown; }
+    // Removed, but still on the panel until a double click would be over.
+    bool isLeaving() const { return m_state == IconState::Leaving; }
     // The kind of notification area the icon is on; None without an icon.
-    TrayKind kind() const { return m_shown ? m_kind : TrayKind::None; }
+    TrayKind kind() const { return isShown() ? m_kind : TrayKind::None; }
     // The token the panel handed over with its last click or with the click on the message
     // next to the icon (for Wayland's activation of the window), taken once; none when it gave
     // none.
@@ -68,12 +74,15 @@ private:
     void showIcon(const QIcon& icon);
     void showTip();
     void gestured(TrayGesture gesture);
+    void goNow();
     QString shownTip() const;
     void stopBlinking();
 
     TrayIconBackend* m_backend = nullptr;
     TrayKind m_kind = TrayKind::None;
-    bool m_shown = false;
+    IconState m_state = IconState::Gone;
+    bool m_leaveSlowly = false; // while a click that leaves the icon slowly restores the window
+    QTimer* m_leaving = nullptr;
     QIcon m_shownIcon;
     QString m_shownTip;
     ComeBackTokens m_tokens;

@@ -19,7 +19,9 @@ class TrayIconBackend : public QObject {
 public:
     using QObject::QObject;
 
-    virtual void show(const QIcon& icon, const QString& tip, QMenu* contextMenu) = 0;
+    // `caption` names the icon's window, for a desktop that shows a title above the tip.
+    virtual void show(const QIcon& icon, const QString& caption, const QString& tip,
+                      QMenu* contextMenu) = 0;
     virtual void hide() = 0;
     virtual void setIcon(const QIcon& icon) = 0;
     virtual void setToolTip(const QString& tip) = 0;
