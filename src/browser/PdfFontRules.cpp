@@ -24,7 +24,9 @@ constexpr const char* CollectionFamilies[] = {"CJK", "AR PL", "WenQuanYi"};
 
 // The faces for the text of a language whose font the document does not embed, each the first or
 // only face of its file, in the order preferred: its Song, Ming, Mincho or Myeongjo faces, and
-// its Hei or Gothic faces for a font whose name has one of `sansNames` in it.
+// its Hei or Gothic faces for a font whose name has one of `sansNames` in it. Droid Sans Fallback
+// and cwTeX Ming are fonts that no rule of the machine's configuration prefers for anything:
+// installed for the viewer, they change no other text, on a page or on the desktop.
 struct CjkFaces {
     const char* lang;
     std::vector<const char*> serif;
@@ -36,7 +38,7 @@ const std::vector<CjkFaces>& cjkFaces() {
     static const std::vector<CjkFaces> faces = {
         {"zh-cn", {"AR PL UMing CN"}, {"Droid Sans Fallback"}, {"Hei", "黑"}},
         // No Hei face with Traditional forms comes as a file's first face: the forms come first.
-        {"zh-tw", {"AR PL Mingti2L Big5"}, {}, {}},
+        {"zh-tw", {"cwTeXMing"}, {}, {}},
         {"ja",
          {"Noto Serif CJK JP"},
          {"Noto Sans CJK JP"},

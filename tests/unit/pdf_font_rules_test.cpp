@@ -143,7 +143,7 @@ TEST(PdfFontRules, TheViewerOpensTheFacesTheDocumentsWerePrintedWith) {
     ASSERT_TRUE(withRules) << "the configuration does not load";
     for (const char* family :
          {"Liberation Sans", "Liberation Serif", "Liberation Mono", "AR PL UMing CN",
-          "Droid Sans Fallback", "AR PL Mingti2L Big5", "Noto Serif CJK JP", "Noto Sans CJK JP"})
+          "Droid Sans Fallback", "cwTeXMing", "Noto Serif CJK JP", "Noto Sans CJK JP"})
         ASSERT_TRUE(installed(withRules.get(), family)) << family << " is not installed";
 
     const struct {
@@ -243,10 +243,10 @@ TEST(PdfFontRules, TheViewerOpensTheFacesTheDocumentsWerePrintedWith) {
          false,
          {"Droid Sans Fallback", {}}},
         // Adobe-CNS1: Traditional forms.
-        {"MSung-Light", {"MSung-Light"}, "zh-tw", false, false, {"AR PL Mingti2L Big5", {}}},
-        {"MHei-Medium", {"MHei-Medium"}, "zh-tw", false, false, {"AR PL Mingti2L Big5", {}}},
-        {"MingLiU", {"MingLiU"}, "zh-tw", false, false, {"AR PL Mingti2L Big5", {}}},
-        {"細明體", {"細明體"}, "zh-tw", false, false, {"AR PL Mingti2L Big5", {}}},
+        {"MSung-Light", {"MSung-Light"}, "zh-tw", false, false, {"cwTeXMing", {}}},
+        {"MHei-Medium", {"MHei-Medium"}, "zh-tw", false, false, {"cwTeXMing", {}}},
+        {"MingLiU", {"MingLiU"}, "zh-tw", false, false, {"cwTeXMing", {}}},
+        {"細明體", {"細明體"}, "zh-tw", false, false, {"cwTeXMing", {}}},
         // Adobe-Japan1 and Adobe-Korea1: Mincho and Myeongjo names serif, Gothic names sans-serif.
         {"HeiseiMin-W3", {"HeiseiMin-W3"}, "ja", false, false, {"Noto Serif CJK JP", {}}},
         {"KozMinPro-Regular", {"KozMinPro-Regular"}, "ja", false, false, {"Noto Serif CJK JP", {}}},
