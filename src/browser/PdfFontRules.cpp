@@ -19,8 +19,9 @@ constexpr LatinChoice LatinChoices[] = {{"Times New Roman", "Liberation Serif"},
                                         {"Arial", "Liberation Sans"},
                                         {"Courier New", "Liberation Mono"}};
 
-// Parts of the family names of the CJK font collections that desktops install.
-constexpr const char* CollectionFamilies[] = {"CJK", "AR PL", "WenQuanYi"};
+// Parts of the family names of the large CJK fonts that desktops install: the collections, and
+// the Hei face the package brings.
+constexpr const char* CollectionFamilies[] = {"CJK", "AR PL", "WenQuanYi", "Droid Sans Fallback"};
 
 // The faces for the text of a language whose font the document does not embed, each the first or
 // only face of its file, in the order preferred: its Song, Ming, Mincho or Myeongjo faces, and
@@ -87,10 +88,11 @@ QByteArray latinRules() {
         for (const LatinChoice& standard : LatinChoices)
             rules += match(test("family", "first", "eq", string(standard.name)) + asSecond +
                            families("prepend_first", {standard.trueType}));
-        // Asked by the name of a CJK collection (English the first language asked for), the
-        // configuration would hand the viewer the collection itself, 20 to 30 MB read whole, dozens
-        // of times: the second choice instead. Only English: the user's language, which fontconfig
-        // adds, would bring the collection back as the font that covers it.
+        // Asked by the name of a large CJK font (English the first language asked for), the
+        // configuration would hand the viewer that font itself, a collection 20 to 30 MB read
+        // whole, dozens of times: the second choice's TrueType face instead. Only English: the
+        // user's language, which fontconfig adds, would bring the CJK font back as the one that
+        // covers it.
         for (const char* collection : CollectionFamilies)
             rules += match(test("lang", "first", "contains", string("en")) +
                            test("family", "first", "contains", string(collection)) + asSecond +
@@ -109,10 +111,11 @@ QByteArray cjkRules() {
     for (const CjkFaces& language : cjkFaces()) {
         const QByteArray viewers = test("lang", "first", "contains", string(language.lang)) +
                                    test("scalable", "any", "eq", "<bool>true</bool>") +
-                                   // Every slant of a request without one matches: all of none.
+                                   // Holds for a request that names no slant: all of none.
                                    test("slant", "all", "eq", "<int>-1</int>") +
                                    test("family", "first", "not_eq", string(""));
-        // A name with none of the parts of a sans-serif name first, while the name is first.
+        // A Song, Ming, Mincho or Myeongjo name, or any other: the serif faces. This rule comes
+        // before the sans-serif ones, which test the document's name as the first family.
         QByteArray serifName;
         for (const char* part : language.sansNames)
             serifName += test("family", "first", "not_contains", string(part));

@@ -9,6 +9,7 @@ it, is looked at as a person looks at it:
 - MSung-Light (Adobe-CNS1): the comma of 一，一 stands in the middle of its square, as Traditional
   Chinese is printed (the Japanese and Simplified faces put it at the bottom left)."""
 
+import re
 import shutil
 import subprocess
 import sys
@@ -44,10 +45,9 @@ class Picture:
         subprocess.run(["convert", str(shot), "-colorspace", "Gray", "-depth", "8", str(grey)], check=True,
                        timeout=60)
         data = grey.read_bytes()
-        fields = data.split(maxsplit=4)  # P5, width, height, 255, pixels
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = fields[4][:self.width * self.height]
-        self.shot = shot
+        header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+255\s", data)
+        self.width, self.height = int(header[1]), int(header[2])
+        self.pixels = data[header.end():]
 
     def at(self, x, y):
         return self.pixels[y * self.width + x]
