@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How long a PDF's first page takes to appear, watched without touching the display.
 
-    pdf_first_page.py PROGRAM [--rounds N] [--timeout S]
+    pdf_first_page.py PROGRAM [--rounds N] [--timeout S] [--chinese]
 
 Each round starts a fresh desktop and the program, clicks the W4 label, and lets the W4 page go
 on to an inline invoice PDF after 2.5 s. From the moment the loopback server sees the PDF's
@@ -10,6 +10,8 @@ no screenshot, no pointer, no request of any kind reaches the display, so nothin
 can make the program draw. The page counts as drawn once the viewer's grey holds a white page
 for half a second; one screenshot afterwards checks that the invoice's text is what it shows.
 Prints each round's seconds, their median, and how many rounds showed the page within 1 and 3 s.
+The invoice's text is in Helvetica; with --chinese two lines of Chinese in STSong-Light (a CID
+font of Adobe-GB1, not embedded) follow, as on a Chinese invoice.
 With --font-lookups the program runs with fontconfig's match log on (FC_DEBUG=1), and each round
 also prints how many font lookups the program and its engine made between the PDF's request and
 the drawn page, the font files those lookups led to and the families they asked for, most
@@ -33,7 +35,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 from e2e_desktop import (LAUNCHER, W4_ADDRESS, Desktop, Failure, Program, TestServer,  # noqa: E402
                          open_w4_window, wait_for)
-from test_documents import english_on_screen, invoice_pdf, ocr_folded  # noqa: E402
+from e2e_pdf import invoice_pdf  # noqa: E402
+from test_documents import english_on_screen, ocr_folded  # noqa: E402
 
 PAGE = ("<html><body>W4 <script>setTimeout(function () { location.href = 'invoice.pdf'; }, 2500)"
         "</script></body></html>")
@@ -109,10 +112,13 @@ def font_lookups(log):
     return lookups, files, families
 
 
-def one_round(program_path, timeout, log_lookups=False, fontconfig=None):
+CHINESE = ["增值税普通发票", "合计金额 壹仟贰佰捌拾元整"]
+
+
+def one_round(program_path, timeout, log_lookups=False, fontconfig=None, chinese=False):
     folder = Path(tempfile.mkdtemp(prefix="tolvane-bench-pdf-"))
     invoice = folder / "invoice.pdf"
-    invoice.write_bytes(invoice_pdf(["INVOICE 20260042", "TOTAL 1280.00"]))
+    invoice.write_bytes(invoice_pdf(["INVOICE 20260042", "TOTAL 1280.00"], CHINESE if chinese else ()))
     routes = {"/W4/": {"body": PAGE, "content_type": "text/html; charset=utf-8"},
               "/W4/invoice.pdf": {"body_file": str(invoice), "content_type": "application/pdf",
                                   "headers": [["Content-Disposition", "inline; filename=invoice.pdf"]]}}
@@ -157,12 +163,13 @@ def main():
     parser.add_argument("--font-lookups", action="store_true",
                         help="count the program's font lookups between the request and the page")
     parser.add_argument("--fontconfig", metavar="FILE", help="run the program with this fontconfig configuration")
+    parser.add_argument("--chinese", action="store_true", help="an invoice with Chinese lines in STSong-Light")
     arguments = parser.parse_args()
     times = []
     for number in range(1, arguments.rounds + 1):
         try:
             seconds, text_read = one_round(arguments.program, arguments.timeout, arguments.font_lookups,
-                                          arguments.fontconfig)
+                                          arguments.fontconfig, arguments.chinese)
         except Failure as error:
             print(f"round {number}: failed: {error}")
             continue

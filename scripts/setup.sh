@@ -27,6 +27,8 @@ packages=(
   # the accessibility bus, read as a screen reader reads it
   at-spi2-core python3-pyatspi
   fonts-noto-cjk fonts-arphic-uming fonts-crosextra-carlito
+  # the faces the PDF viewer opens for fonts a document does not embed (the package depends on them)
+  fonts-liberation2 fonts-droid-fallback fonts-cwtex-ming
   # the Windows layer: cross compiled, and tested under Wine with a Chinese locale
   g++-mingw-w64-x86-64-posix wine64 locales
   # packaging: the Debian package and the checks of its desktop entry and metainfo

@@ -11,31 +11,9 @@ from pathlib import Path
 
 from e2e_desktop import (W4_ADDRESS, Failure, open_w4_window, run, screen_text, screen_words,
                          start_with_w4_system, wait_for, wait_for_screen)
+from e2e_pdf import invoice_pdf
 
 EXPORT_SIZE = 50 * 1024 * 1024
-
-
-def invoice_pdf(lines):
-    """A one-page PDF with `lines` in large Helvetica, its text as text."""
-    text = "BT /F1 40 Tf 60 700 Td 52 TL " + " ".join(f"({line}) '" for line in lines) + " ET"
-    objects = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
-        f"<< /Length {len(text)} >>\nstream\n{text}\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    ]
-    out = b"%PDF-1.4\n"
-    offsets = []
-    for number, body in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += f"{number} 0 obj\n{body}\nendobj\n".encode("latin-1")
-    table = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode("latin-1")
-    out += "".join(f"{offset:010d} 00000 n \n" for offset in offsets).encode("latin-1")
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{table}\n%%EOF\n".encode("latin-1")
-    return out
 
 
 def english_on_screen(desktop):

@@ -14,7 +14,8 @@ from pathlib import Path
 
 from e2e_desktop import (LAUNCHER, W4_ADDRESS, W4_CLIENT, Failure, Program, open_w4_window, run,
                          start_with_w4_system, wait_for)
-from test_documents import english_on_screen, invoice_pdf, ocr_folded
+from e2e_pdf import invoice_pdf
+from test_documents import english_on_screen, ocr_folded
 from test_tray import send_to_tray
 
 
