@@ -72,10 +72,11 @@ bool writeFile(const std::wstring& path) {
     return true;
 }
 
-// A copy of this test program at `path`, started so that it waits until it is ended.
+// A copy of this test program at `path`, started (with `argument` at the end of its command
+// line, if one is given) so that it waits until it is ended.
 class RunningCopy {
 public:
-    explicit RunningCopy(const std::wstring& path) {
+    explicit RunningCopy(const std::wstring& path, const std::wstring& argument = {}) {
         if (!CopyFileW(ownPath().c_str(), path.c_str(), FALSE)) {
             check(false, "copy of the test program", __LINE__, path);
             return;
@@ -85,6 +86,8 @@ public:
                                        std::to_wstring(++s_started);
         HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
         std::wstring commandLine = L"\"" + path + L"\" --wait " + eventName;
+        if (!argument.empty())
+            commandLine += L" " + argument;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
@@ -164,6 +167,18 @@ void census(const std::wstring& scratch) {
     };
     for (const Case& c : cases)
         CHECK_FOR(countProcessesOfCurrentUser(c.name) == c.running, c.name);
+
+    // A copy that only prints the diagnostics report is left out when its argument is named;
+    // one whose argument merely begins like it, or differs in case, is not.
+    CreateDirectoryW((scratch + L"\\b").c_str(), nullptr);
+    CreateDirectoryW((scratch + L"\\c").c_str(), nullptr);
+    {
+        const RunningCopy report(scratch + L"\\b\\" + self, L"--diagnose");
+        const RunningCopy other(scratch + L"\\c\\" + self, L"--diagnosed");
+        CHECK_FOR(countProcessesOfCurrentUser(self) == 4, self);
+        CHECK_FOR(countProcessesOfCurrentUser(self, L"--diagnose") == 3, self);
+        CHECK_FOR(countProcessesOfCurrentUser(upper(self), L"--DIAGNOSE") == 4, self);
+    }
 
     running.clear();
     CHECK_FOR(countProcessesOfCurrentUser(self) == 1, self);
@@ -489,7 +504,7 @@ void signatures(const std::wstring& scratch) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--wait") == 0) {
+    if (argc >= 3 && std::strcmp(argv[1], "--wait") == 0) {
         // A running copy: say so, then wait to be ended.
         HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
         if (ready)
