@@ -11,13 +11,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 failures=()
+# Says that WHAT failed with STATUS, and what comes of it when that is said.
+say_failed() { echo "test.sh: FAILED: $1 (status $2)${3:-}" >&2; }
 # A step the rest needs: when it fails, the run ends here and says which step it was.
 step() {
   local what=$1
   shift
   "$@" || {
     local status=$?
-    echo "test.sh: FAILED: $what (status $status); the run ends here" >&2
+    say_failed "$what" "$status" "; the run ends here"
     exit "$status"
   }
 }
@@ -25,11 +27,7 @@ step() {
 check() {
   local what=$1
   shift
-  "$@" || {
-    local status=$?
-    echo "test.sh: FAILED: $what (status $status)" >&2
-    failures+=("$what")
-  }
+  "$@" || { say_failed "$what" $? && failures+=("$what"); }
 }
 # Anything else that fails ends the run too (set -e); it is named as well.
 trap 'echo "test.sh: FAILED: \"$BASH_COMMAND\" (line $LINENO, status $?); the run ends here" >&2' ERR
