@@ -39,10 +39,18 @@ void check(bool ok, const char* what, int line, const std::wstring& detail = {})
 #define CHECK(condition) check((condition), #condition, __LINE__)
 #define CHECK_FOR(condition, detail) check((condition), #condition, __LINE__, (detail))
 
+// This program's file, whatever the length of its path (a build folder's may pass MAX_PATH).
 std::wstring ownPath() {
     std::wstring path(MAX_PATH, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
-    return path;
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 std::wstring fileNameOf(const std::wstring& path) {
@@ -496,8 +504,7 @@ void removeTree(const std::wstring& folder) {
 
 void signatures(const std::wstring& scratch) {
     // This test program is not signed; a file that is not there is trusted even less.
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring self = ownPath();
     const tolvane::win::SignatureCheck unsigned_ = tolvane::win::checkSignature(self);
     CHECK_FOR(!unsigned_.trusted && unsigned_.status != 0, self);
     CHECK(!tolvane::win::checkSignature(scratch + L"\\missing.exe").trusted);
