@@ -26,9 +26,9 @@ transactions) is the test's own: the machine's apt lists are the same after the 
 """
 
 import os
+import shutil
 import signal
 import stat
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -46,8 +46,8 @@ LISTS = Path("/var/lib/apt/lists")
 ARCHIVES = Path("/var/cache/apt/archives")
 # apt's and PackageKit's state, each folder with the folders inside it that apt expects. In the
 # test's mount namespace each is an empty folder of the test's own: PackageKit's refresh removes
-# every list its sources do not name (the machine's own, there), and apt and PackageKit keep the
-# packages they download.
+# every list that its sources do not name (there, every list of the machine's own sources), and
+# apt and PackageKit keep the packages they download.
 PRIVATE_STATE = {LISTS: ["partial", "auxfiles"], Path("/var/cache/apt"): ["archives/partial"],
                  Path("/var/lib/PackageKit"): [], Path("/var/cache/PackageKit"): ["downloads"]}
 # Only the maker's source: the namespace reaches no other.
