@@ -1,5 +1,6 @@
 #include "Bench.h"
 
+#include "core/CommandLine.h"
 #include "platform/session/ProcessCensus.h"
 
 #include <signal.h>
@@ -56,12 +57,15 @@ int runCensus() {
         return 1;
     }
     // Until every child has become "sleep", some would still count as this program.
-    for (int i = 0; i < 200 && census->countRunning(QStringLiteral("sleep")) < Extra; ++i)
+    for (int i = 0; i < 200 && census->countRunning(QStringLiteral("sleep"), QString()) < Extra;
+         ++i)
         usleep(10000);
 
     int counted = 0;
-    const Timings timings =
-        measure(Count, [&] { counted = census->countRunning(QStringLiteral("tolvane")); });
+    const Timings timings = measure(Count, [&] {
+        counted = census->countRunning(QStringLiteral("tolvane"),
+                                       QLatin1String(CommandLine::DiagnoseOption));
+    });
     report("census (countRunning, 500 extra processes)", timings, "median < 10 ms",
            timings.medianMs < 10.0);
     std::printf("  copies of tolvane counted: %d\n", counted);

@@ -2,11 +2,9 @@
 #include "browser/BrowserEngine.h"
 #include "browser/CrashRecovery.h"
 #include "browser/SpareBrowser.h"
-#include "client/Diagnostics.h"
 #include "client/Form1.h"
-#include "client/RestartOffer.h"
+#include "client/SystemReport.h"
 #include "client/TraySystems.h"
-#include "client/Updates.h"
 #include "core/CommandLine.h"
 #include "core/LogAreas.h"
 #include "core/SystemCatalogue.h"
@@ -26,6 +24,9 @@
 #include "platform/session/RunningCopy.h"
 #include "platform/text/ConsoleText.h"
 #include "platform/tray/TaskbarBadge.h"
+#include "support/Diagnostics.h"
+#include "support/RestartOffer.h"
+#include "support/Updates.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -260,6 +261,8 @@ int main(int argc, char** argv) {
                                 tolvane::ConsoleStream::Error);
         return tolvane::CommandLine::RefusedStatus;
     }
+    // The diagnostics report learns each system's address and windows from the client windows.
+    tolvane::Diagnostics::setSystemPart(&tolvane::SystemReport::addTo);
     if (commandLine.action == tolvane::CommandLine::Action::Diagnose)
         return diagnose(argc, argv);
 

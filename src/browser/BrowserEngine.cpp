@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <QtWebEngineCore/qtwebenginecoreversion.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +53,12 @@ void prepare() {
                    stderr);
     chooseGraphics(flags);
     PdfFontRules::install(userStateFolder());
+}
+
+QString versionText() {
+    return QStringLiteral("Qt WebEngine %1（Chromium %2）")
+        .arg(QLatin1String(QTWEBENGINECORE_VERSION_STR),
+             QLatin1String(qWebEngineChromiumVersion()));
 }
 
 void chooseGraphics(const QStringList& engineFlags) {

@@ -15,6 +15,9 @@ QStringList programSwitches();
 // (QTWEBENGINE_CHROMIUM_FLAGS). Call before the application object exists.
 void prepare();
 
+// The engine's version and the Chromium it is made of, as the diagnostics report names them.
+QString versionText();
+
 // How the windows show what the engine draws: through shared OpenGL contexts, or in software
 // when the engine runs without the GPU. Call before the application object exists.
 void chooseGraphics(const QStringList& engineFlags);

@@ -1,14 +1,14 @@
 #include "client/ClientMenus.h"
 
 #include "browser/BrowserControl.h"
-#include "client/DiagnosticsWindow.h"
 #include "client/Form1.h"
 #include "client/SystemStartup.h"
-#include "client/Updates.h"
 #include "core/SystemCatalogue.h"
 #include "core/VendorEndpoints.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/session/AutostartItem.h"
+#include "support/DiagnosticsWindow.h"
+#include "support/Updates.h"
 
 #include <QMenu>
 #include <QMenuBar>

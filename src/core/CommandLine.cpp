@@ -78,7 +78,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             wanted.action = Action::ShowHelp;
             return wanted;
         }
-        if (argument == QLatin1String("--diagnose")) {
+        if (argument == QLatin1String(DiagnoseOption)) {
             wanted.action = Action::Diagnose;
             continue;
         }

@@ -26,6 +26,8 @@ struct CommandLine {
 
     // The exit status of a refused command line.
     static constexpr int RefusedStatus = 2;
+    // The option of a copy that prints the diagnostics report and ends: it shows no window.
+    static constexpr char DiagnoseOption[] = "--diagnose";
 };
 
 } // namespace tolvane

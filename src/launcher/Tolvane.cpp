@@ -1,9 +1,6 @@
 #include "launcher/Tolvane.h"
 
-#include "client/DiagnosticsWindow.h"
 #include "client/Form1.h"
-#include "client/RestartOffer.h"
-#include "client/Updates.h"
 #include "core/UnreadBoard.h"
 #include "core/VendorEndpoints.h"
 #include "launcher/FocusRing.h"
@@ -14,6 +11,9 @@
 #include "platform/desktop/DesktopNotifier.h"
 #include "platform/desktop/WindowActivation.h"
 #include "platform/session/AutostartItem.h"
+#include "support/DiagnosticsWindow.h"
+#include "support/RestartOffer.h"
+#include "support/Updates.h"
 
 #include <QApplication>
 #include <QCloseEvent>

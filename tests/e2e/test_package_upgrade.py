@@ -20,12 +20,15 @@ program, replaced, restarts into the newer version.
 OLD.deb and NEW.deb: two builds of the same tree (the second with -DTOLVANE_VERSION=...), both
 for the repository http://127.0.0.1:18083/apt/ and the keys that scripts/test-keys.sh made in
 KEYS. As root: it installs the package with apt-get and removes it again. It runs in network and
-process namespaces of its own, where the repository is served on the namespace's loopback.
+process namespaces of its own, where the repository is served on the namespace's loopback, and in
+a mount namespace where apt's and PackageKit's state (package lists, downloads, PackageKit's
+transactions) is the test's own: the machine's apt lists are the same after the test as before.
 """
 
 import os
-import signal
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -40,9 +43,15 @@ SOURCE = Path("/etc/apt/sources.list.d/kelvra-tolvane.sources")
 KEYRING = Path("/usr/share/keyrings/kelvra-archive-keyring.gpg")
 REPOSITORY = "http://127.0.0.1:18083/apt/"
 LISTS = Path("/var/lib/apt/lists")
+ARCHIVES = Path("/var/cache/apt/archives")
+# apt's and PackageKit's state, each folder with the folders inside it that apt expects. In the
+# test's mount namespace each is an empty folder of the test's own: PackageKit's refresh removes
+# every list that its sources do not name (there, every list of the machine's own sources), and
+# apt and PackageKit keep the packages they download.
+PRIVATE_STATE = {LISTS: ["partial", "auxfiles"], Path("/var/cache/apt"): ["archives/partial"],
+                 Path("/var/lib/PackageKit"): [], Path("/var/cache/PackageKit"): ["downloads"]}
 # Only the maker's source: the namespace reaches no other.
-ONLY_THE_MAKERS = ["-o", f"Dir::Etc::SourceList={SOURCE}", "-o", "Dir::Etc::SourceParts=/nonexistent",
-                   "-o", "APT::Get::List-Cleanup=0"]
+ONLY_THE_MAKERS = ["-o", f"Dir::Etc::SourceList={SOURCE}", "-o", "Dir::Etc::SourceParts=/nonexistent"]
 
 
 def run(*command, cwd=None, check=True):
@@ -66,8 +75,25 @@ def installed_version():
     return result.stdout.split()[-1] if result.stdout.startswith("install ok installed") else None
 
 
-def publish(folder, packages, gnupg):
-    """A flat apt repository of `packages` in `folder`, its Release signed with the key in `gnupg`."""
+class GpgHome:
+    """A gpg home for one task, in a short folder under /tmp: gpg-agent's socket lies in the home,
+    and the path of a Unix socket holds at most 107 bytes (a build folder's may be longer)."""
+
+    def __enter__(self):
+        self.path = Path(tempfile.mkdtemp(prefix="tolvane-gpg-", dir="/tmp"))
+        return self
+
+    def gpg(self, *arguments):
+        return run("gpg", "--homedir", str(self.path), "--batch", *arguments)
+
+    def __exit__(self, kind, error, trace):
+        run("gpgconf", "--homedir", str(self.path), "--kill", "all", check=False)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def publish(folder, packages, signing_key):
+    """A flat apt repository of `packages` in `folder`, its Release signed with the secret key in
+    the file `signing_key`."""
     if folder.exists():
         shutil.rmtree(folder)
     folder.mkdir(parents=True)
@@ -75,21 +101,51 @@ def publish(folder, packages, gnupg):
         shutil.copy2(package, folder)
     (folder / "Packages").write_text(run("apt-ftparchive", "packages", ".", cwd=folder).stdout)
     (folder / "Release").write_text(run("apt-ftparchive", "release", ".", cwd=folder).stdout)
-    run("gpg", "--homedir", str(gnupg), "--batch", "--yes", "--clearsign", "-o", str(folder / "InRelease"),
-        str(folder / "Release"))
+    with GpgHome() as home:
+        home.gpg("--import", str(signing_key))
+        home.gpg("--yes", "--clearsign", "-o", str(folder / "InRelease"), str(folder / "Release"))
 
 
 def stranger_key(folder):
-    gnupg = folder / "stranger-gnupg"
-    gnupg.mkdir(mode=0o700)
-    run("gpg", "--homedir", str(gnupg), "--batch", "--passphrase", "", "--quick-gen-key",
-        "Somebody else <else@tolvane.invalid>", "ed25519", "sign", "never")
-    return gnupg
+    """The secret key of somebody else, in a file."""
+    key = folder / "stranger-key.asc"
+    with GpgHome() as home:
+        home.gpg("--passphrase", "", "--quick-gen-key", "Somebody else <else@tolvane.invalid>", "ed25519", "sign",
+                 "never")
+        key.write_text(home.gpg("--armor", "--export-secret-keys").stdout)
+    return key
 
 
-def forget_lists():
-    for path in LISTS.glob("127.0.0.1:18083_*"):
-        path.unlink()
+def private_state():
+    """Empty folders of the test's own over apt's and PackageKit's state, in its mount namespace;
+    the folders inside them made as the machine has them (apt's `partial` folders belong to _apt)."""
+    for path, inside in PRIVATE_STATE.items():
+        made = {name: (path / name).stat() for name in inside if (path / name).is_dir()}
+        mode = stat.S_IMODE(path.stat().st_mode) if path.is_dir() else 0o755
+        path.mkdir(parents=True, exist_ok=True)
+        run("mount", "-t", "tmpfs", "-o", f"mode={mode:o}", "tmpfs", str(path))
+        for name, info in made.items():
+            folder = path / name
+            folder.mkdir(parents=True, exist_ok=True)
+            os.chown(folder, info.st_uid, info.st_gid)
+            folder.chmod(stat.S_IMODE(info.st_mode))
+
+
+def machine_state():
+    """What the test leaves as it found it: the names of the machine's apt lists, and the test's
+    packages in apt's cache (none)."""
+    return {"apt lists": sorted(path.name for path in LISTS.iterdir() if path.is_file() and path.name != "lock"),
+            "tolvane packages in apt's cache": sorted(path.name for path in ARCHIVES.glob("tolvane_*"))}
+
+
+def changes(before, after):
+    """What differs between two machine_state()s, one line each; empty when nothing does."""
+    lines = []
+    for what in before:
+        gone = sorted(set(before[what]) - set(after[what]))
+        new = sorted(set(after[what]) - set(before[what]))
+        lines += [f"{what}: gone {name}" for name in gone] + [f"{what}: new {name}" for name in new]
+    return lines
 
 
 LB_CLIENT = "KelvraLB客户端"
@@ -350,7 +406,6 @@ def scenario(old, new, keys, work):
         server.wait(timeout=5)
         if installed_version():
             apt_get("remove", "tolvane", check=False)
-        forget_lists()
 
 
 def upgrade(old, new, keys, work):
@@ -362,7 +417,7 @@ def upgrade(old, new, keys, work):
     assert installed_version() == old_version, "a repository signed with another key brought a version"
 
     # Signed with the maker's key: the next version comes with the system's update.
-    publish(work / "apt", [old, new], keys / "gnupg")
+    publish(work / "apt", [old, new], keys / "archive-signing-key.gpg")
     apt_get("update", *ONLY_THE_MAKERS)
     apt_get("install", "--only-upgrade", "tolvane", *ONLY_THE_MAKERS)
     new_version = installed_version()
@@ -370,19 +425,33 @@ def upgrade(old, new, keys, work):
     assert run("dpkg", "--compare-versions", new_version, "gt", old_version, check=False).returncode == 0
 
 
+def in_namespaces():
+    """The test itself, in network, process and mount namespaces of its own (unshare), and what it
+    left of the machine's apt state."""
+    before = machine_state()
+    status = subprocess.run(["unshare", "--net", "--pid", "--fork", "--kill-child", "--mount-proc", sys.executable]
+                            + sys.argv, env=dict(os.environ, TOLVANE_E2E_NAMESPACE="upgrade")).returncode
+    left = changes(before, machine_state())
+    if left:
+        print("FAIL the_machine_keeps_its_apt_state: " + "; ".join(left))
+        return 1
+    print("PASS the_machine_keeps_its_apt_state")
+    return status
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
     if os.environ.get("TOLVANE_E2E_NAMESPACE") != "upgrade":
-        os.execvpe("unshare", ["unshare", "--net", "--pid", "--fork", "--kill-child", "--mount-proc",
-                               sys.executable] + sys.argv, dict(os.environ, TOLVANE_E2E_NAMESPACE="upgrade"))
+        return in_namespaces()
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     # In the test's mount namespace the maker's source is the only apt source, for PackageKit as
     # for apt-get: the machine's own sources are out of reach there anyway.
     subprocess.run(["mount", "-t", "tmpfs", "tmpfs", "/etc/apt/sources.list.d"], check=True)
     if Path("/etc/apt/sources.list").exists():
         subprocess.run(["mount", "--bind", "/dev/null", "/etc/apt/sources.list"], check=True)
+    private_state()
     work = Path(tempfile.mkdtemp(prefix="tolvane-e2e-apt-"))
     os.chmod(work, 0o755)
     try:

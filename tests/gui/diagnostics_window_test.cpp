@@ -1,7 +1,8 @@
 #include "ScriptedDesktop.h"
-#include "client/Diagnostics.h"
-#include "client/DiagnosticsWindow.h"
+#include "client/SystemReport.h"
 #include "launcher/Tolvane.h"
+#include "support/Diagnostics.h"
+#include "support/DiagnosticsWindow.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -31,6 +32,7 @@ TEST(DiagnosticsWindow, ShowsCopiesAndSavesTheReport) {
     address.write("10.0.0.5?sid=SECRET");
     address.close();
 
+    Diagnostics::setSystemPart(&SystemReport::addTo); // as the program does
     const DiagnosticsState state = Diagnostics::gather(desktop, true);
     const QString report = DiagnosticsReport::text(state);
     EXPECT_TRUE(report.contains(QStringLiteral("地址来源：程序旁的文件 ") +

@@ -2,10 +2,10 @@
 #include "ClientFixture.h"
 #include "ReleaseSigner.h"
 #include "ScriptedDesktop.h"
-#include "client/Updates.h"
 #include "launcher/LauncherLabel.h"
 #include "launcher/Tolvane.h"
 #include "net/UpdateState.h"
+#include "support/Updates.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

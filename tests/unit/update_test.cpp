@@ -1,11 +1,11 @@
 // The maker's release note and the check for a new version: the signature before anything else,
 // the versions compared, at most one check a day in the background, the user's answers kept.
-#include "client/Updates.h"
 #include "core/CheckSchedule.h"
 #include "core/VersionNumber.h"
 #include "net/ReleaseManifest.h"
 #include "net/UpdateCheck.h"
 #include "net/UpdateState.h"
+#include "support/Updates.h"
 
 #include "LoopbackServer.h"
 #include "ReleaseSigner.h"

@@ -39,10 +39,18 @@ void check(bool ok, const char* what, int line, const std::wstring& detail = {})
 #define CHECK(condition) check((condition), #condition, __LINE__)
 #define CHECK_FOR(condition, detail) check((condition), #condition, __LINE__, (detail))
 
+// This program's file, whatever the length of its path (a build folder's may pass MAX_PATH).
 std::wstring ownPath() {
     std::wstring path(MAX_PATH, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
-    return path;
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
 std::wstring fileNameOf(const std::wstring& path) {
@@ -72,10 +80,11 @@ bool writeFile(const std::wstring& path) {
     return true;
 }
 
-// A copy of this test program at `path`, started so that it waits until it is ended.
+// A copy of this test program at `path`, started (with `argument` at the end of its command
+// line, if one is given) so that it waits until it is ended.
 class RunningCopy {
 public:
-    explicit RunningCopy(const std::wstring& path) {
+    explicit RunningCopy(const std::wstring& path, const std::wstring& argument = {}) {
         if (!CopyFileW(ownPath().c_str(), path.c_str(), FALSE)) {
             check(false, "copy of the test program", __LINE__, path);
             return;
@@ -85,6 +94,8 @@ public:
                                        std::to_wstring(++s_started);
         HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
         std::wstring commandLine = L"\"" + path + L"\" --wait " + eventName;
+        if (!argument.empty())
+            commandLine += L" " + argument;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
@@ -164,6 +175,18 @@ void census(const std::wstring& scratch) {
     };
     for (const Case& c : cases)
         CHECK_FOR(countProcessesOfCurrentUser(c.name) == c.running, c.name);
+
+    // A copy that only prints the diagnostics report is left out when its argument is named;
+    // one whose argument merely begins like it, or differs in case, is not.
+    CreateDirectoryW((scratch + L"\\b").c_str(), nullptr);
+    CreateDirectoryW((scratch + L"\\c").c_str(), nullptr);
+    {
+        const RunningCopy report(scratch + L"\\b\\" + self, L"--diagnose");
+        const RunningCopy other(scratch + L"\\c\\" + self, L"--diagnosed");
+        CHECK_FOR(countProcessesOfCurrentUser(self) == 4, self);
+        CHECK_FOR(countProcessesOfCurrentUser(self, L"--diagnose") == 3, self);
+        CHECK_FOR(countProcessesOfCurrentUser(upper(self), L"--DIAGNOSE") == 4, self);
+    }
 
     running.clear();
     CHECK_FOR(countProcessesOfCurrentUser(self) == 1, self);
@@ -481,15 +504,14 @@ void removeTree(const std::wstring& folder) {
 
 void signatures(const std::wstring& scratch) {
     // This test program is not signed; a file that is not there is trusted even less.
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring self = ownPath();
     const tolvane::win::SignatureCheck unsigned_ = tolvane::win::checkSignature(self);
     CHECK_FOR(!unsigned_.trusted && unsigned_.status != 0, self);
     CHECK(!tolvane::win::checkSignature(scratch + L"\\missing.exe").trusted);
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--wait") == 0) {
+    if (argc >= 3 && std::strcmp(argv[1], "--wait") == 0) {
         // A running copy: say so, then wait to be ended.
         HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
         if (ready)

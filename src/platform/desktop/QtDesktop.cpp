@@ -1,5 +1,6 @@
 #include "platform/desktop/QtDesktop.h"
 
+#include "core/CommandLine.h"
 #include "platform/desktop/FileManager.h"
 #include "platform/session/ProcessCensus.h"
 #include "platform/session/RunningCopy.h"
@@ -223,7 +224,10 @@ bool QtDesktop::hasNotificationArea() const {
 
 int QtDesktop::runningCopies() {
     const QString programFile = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return ProcessCensus::create()->countRunning(programFile);
+    // A copy that prints the diagnostics report shows no window and ends by itself: it is no
+    // running copy.
+    return ProcessCensus::create()->countRunning(programFile,
+                                                 QLatin1String(CommandLine::DiagnoseOption));
 }
 
 void QtDesktop::callRunningCopy() {

@@ -1,11 +1,13 @@
 #include "platform/session/ProcessCensus.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -14,12 +16,14 @@
 namespace tolvane {
 namespace {
 
-// Reads /proc: a process counts when it belongs to this user and the file name of its
-// executable equals the name asked for.
+// Reads /proc: a process counts when it belongs to this user, the file name of its executable
+// equals the name asked for, and no argument of its command line is the one left out.
 class ProcProcessCensus final : public ProcessCensus {
 public:
-    int countRunning(const QString& programFileName) const override {
+    int countRunning(const QString& programFileName,
+                     const QString& leftOutArgument) const override {
         const QByteArray wanted = programFileName.toLocal8Bit();
+        const QByteArray leftOut = leftOutArgument.toLocal8Bit();
         const uid_t me = geteuid();
         const QByteArray ownPath = executablePath("/proc/self");
         DIR* proc = opendir("/proc");
@@ -36,7 +40,8 @@ public:
             // The browser engine starts its helpers by forking this process: until the child
             // has loaded its own program it runs this very file, but it is not another copy.
             const QByteArray path = executablePath(base);
-            if (fileName(path) == wanted && !(path == ownPath && isChildOfThisProcess(base)))
+            if (fileName(path) == wanted && !(path == ownPath && isChildOfThisProcess(base)) &&
+                (leftOut.isEmpty() || !hasArgument(base, leftOut)))
                 ++count;
         }
         closedir(proc);
@@ -70,6 +75,23 @@ private:
         if (std::sscanf(text.c_str() + nameEnd + 1, " %c %ld", &state, &parent) != 2)
             return false;
         return parent == static_cast<long>(getpid());
+    }
+
+    // Whether one of the arguments the process was started with (after its program) is
+    // `argument`. A command line that cannot be read (the process has ended) has none.
+    static bool hasArgument(const std::string& processDir, const QByteArray& argument) {
+        FILE* file = std::fopen((processDir + "/cmdline").c_str(), "r");
+        if (!file)
+            return false;
+        QByteArray commandLine;
+        std::array<char, 4096> chunk{};
+        while (const std::size_t length = std::fread(chunk.data(), 1, chunk.size(), file))
+            commandLine.append(chunk.data(), static_cast<qsizetype>(length));
+        std::fclose(file);
+        // The arguments, each ended by a NUL; the first is the program.
+        const QList<QByteArray> arguments = commandLine.split('\0');
+        return std::find(arguments.begin() + (arguments.isEmpty() ? 0 : 1), arguments.end(),
+                         argument) != arguments.end();
     }
 
     static QByteArray fileName(const QByteArray& path) {

@@ -6,8 +6,10 @@ namespace {
 
 class WindowsProcessCensus final : public ProcessCensus {
 public:
-    int countRunning(const QString& programFileName) const override {
-        return win::countProcessesOfCurrentUser(programFileName.toStdWString());
+    int countRunning(const QString& programFileName,
+                     const QString& leftOutArgument) const override {
+        return win::countProcessesOfCurrentUser(programFileName.toStdWString(),
+                                                leftOutArgument.toStdWString());
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tolvane {
@@ -18,6 +19,13 @@ namespace Diagnostics {
 
 // When the last run ended abnormally, as the program found at its start.
 void setLastRunEnd(const std::optional<QDateTime>& when);
+
+// What the client windows' layer knows of a system and adds to its state: where its address
+// comes from and, with `live`, its open windows (their check, waiting and renderers). The
+// program sets it before anything is gathered.
+using SystemPart =
+    std::function<void(const Desktop& desktop, bool live, DiagnosticsState::System& system)>;
+void setSystemPart(SystemPart part);
 
 DiagnosticsState gather(const Desktop& desktop, bool live);
 

@@ -1,4 +1,4 @@
-#include "client/Updates.h"
+#include "support/Updates.h"
 
 #include "core/LogAreas.h"
 #include "net/InstallerDownload.h"

@@ -1,11 +1,7 @@
-#include "client/Diagnostics.h"
+#include "support/Diagnostics.h"
 
-#include "browser/BrowserControl.h"
+#include "browser/BrowserEngine.h"
 #include "browser/ZoomMemory.h"
-#include "client/AddressFile.h"
-#include "client/Form1.h"
-#include "client/SystemRecovery.h"
-#include "client/SystemStartup.h"
 #include "core/LogAreas.h"
 #include "core/SystemCatalogue.h"
 #include "core/UnreadBoard.h"
@@ -15,17 +11,13 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/log/LogFile.h"
 #include "platform/log/ProgramLog.h"
-#include "platform/session/ProcessMemory.h"
-#include "platform/text/TextFile.h"
 #include "platform/tray/TrayKind.h"
 
-#include <QApplication>
-#include <QDir>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSysInfo>
-#include <QWebEnginePage>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
-#include <QtWebEngineCore/qtwebenginecoreversion.h>
+
+#include <utility>
 
 namespace tolvane::Diagnostics {
 namespace {
@@ -35,13 +27,16 @@ std::optional<QDateTime>& lastRunEnd() {
     return when;
 }
 
+SystemPart& systemPart() {
+    static SystemPart part;
+    return part;
+}
+
 void addProgram(DiagnosticsState& state, const Desktop& desktop) {
     state.version = QString::fromLatin1(TolvaneVersion);
     state.build = QString::fromLatin1(TolvaneBuild);
     state.qtVersion = QString::fromLatin1(qVersion());
-    state.engineVersion = QStringLiteral("Qt WebEngine %1（Chromium %2）")
-                              .arg(QLatin1String(QTWEBENGINECORE_VERSION_STR),
-                                   QLatin1String(qWebEngineChromiumVersion()));
+    state.engineVersion = BrowserEngine::versionText();
     state.operatingSystem =
         QStringLiteral("%1（%2 %3）")
             .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion());
@@ -85,68 +80,17 @@ QString unreadText(const Badge& badge) {
     return QString::number(badge.number);
 }
 
-// The loaded client windows of `key`, oldest first.
-QList<Form1*> windowsOf(const QString& key) {
-    QList<Form1*> windows;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return windows;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<Form1*>(widget);
-            form && form->isLoaded() && form->systemKey() == key)
-            windows.append(form);
-    return windows;
-}
-
-void addCheck(DiagnosticsState::System& system, const SystemCheck::Result& check) {
-    if (!check.at.isValid() || (system.checkedAt.isValid() && check.at < system.checkedAt))
-        return;
-    system.checkedAt = check.at;
-    system.checkMs = check.ms;
-    system.checkResult = SystemAddress::reasonText(check.why, check.failure);
-}
-
 DiagnosticsState::System systemState(const Desktop& desktop, const CatalogueEntry& entry,
                                      bool live) {
     DiagnosticsState::System system;
     system.key = entry.key;
     system.name = entry.name;
-    const AddressFile::Folders folders{desktop.programFolder(), desktop.userConfigFolder()};
-    system.addressFile =
-        QDir::toNativeSeparators(AddressFile::readPath(folders, entry.addressFile));
-    if (TextFile::isRegularFile(system.addressFile)) {
-        system.source = system.addressFile.startsWith(QDir::toNativeSeparators(folders.user))
-                            ? DiagnosticsState::System::Source::UserFile
-                            : DiagnosticsState::System::Source::ProgramFile;
-        const FileResult line = TextFile::readFirstLine(system.addressFile);
-        if (line.ok)
-            system.z = line.text;
-    }
-    system.shortCode = system.source != DiagnosticsState::System::Source::None &&
-                       !SystemAddress::isServerAddress(system.z);
     system.trusted = trustedFor(desktop, entry.addressFile);
     system.zoom = ZoomMemory(desktop.userConfigFolder()).factorFor(entry.key);
-    if (!live)
-        return system;
-    system.unread = unreadText(UnreadBoard::instance().forSystem(entry.key));
-    const QList<Form1*> windows = windowsOf(entry.key);
-    for (Form1* form : windows) {
-        if (form == windows.first()) // the address it resolved to
-            system.home = form->home;
-        addCheck(system, form->startup()->lastCheck());
-        addCheck(system, form->recovery()->lastCheck());
-        if (form->recovery()->isWaiting() && !system.waiting) {
-            system.waiting = true;
-            system.nextRetry = form->recovery()->nextRetry();
-            system.retryInSeconds = form->recovery()->secondsToNextRetry();
-        }
-        DiagnosticsState::Window window;
-        window.inTray = form->isInTray();
-        if (form->WebBrowser1) {
-            window.page = form->WebBrowser1->url().toString();
-            window.rendererBytes = processMemory(form->WebBrowser1->page()->renderProcessPid());
-        }
-        system.windows.append(window);
-    }
+    if (live)
+        system.unread = unreadText(UnreadBoard::instance().forSystem(entry.key));
+    if (systemPart())
+        systemPart()(desktop, live, system);
     return system;
 }
 
@@ -154,6 +98,10 @@ DiagnosticsState::System systemState(const Desktop& desktop, const CatalogueEntr
 
 void setLastRunEnd(const std::optional<QDateTime>& when) {
     lastRunEnd() = when;
+}
+
+void setSystemPart(SystemPart part) {
+    systemPart() = std::move(part);
 }
 
 DiagnosticsState gather(const Desktop& desktop, bool live) {

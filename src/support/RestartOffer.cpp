@@ -1,4 +1,4 @@
-#include "client/RestartOffer.h"
+#include "support/RestartOffer.h"
 
 #include "core/LogAreas.h"
 #include "platform/desktop/Desktop.h"

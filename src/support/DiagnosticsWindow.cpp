@@ -1,8 +1,8 @@
-#include "client/DiagnosticsWindow.h"
+#include "support/DiagnosticsWindow.h"
 
-#include "client/Diagnostics.h"
 #include "core/DiagnosticsReport.h"
 #include "platform/desktop/Desktop.h"
+#include "support/Diagnostics.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
