@@ -156,10 +156,13 @@ TEST_F(OfficeBadge, NotificationsInTheNotificationAreaCountUntilTheWindowComesBa
     EXPECT_EQ(call(QStringLiteral("navigator.setAppBadge(9)")), "ok");
     EXPECT_EQ(shown(), Badge::count(9));
     QSignalSpy ended(window->WebBrowser1->page(), &QWebEnginePage::renderProcessTerminated);
+    QSignalSpy loaded(window->WebBrowser1->page(), &QWebEnginePage::loadFinished);
     ASSERT_EQ(::kill(static_cast<pid_t>(window->WebBrowser1->page()->renderProcessPid()), SIGKILL),
               0);
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(shown(), Badge::count(3));
+    // The page is asked for again once the engine is done with the renderer that ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() > 0; }, 10000));
     ASSERT_TRUE(waitForUrl(window->WebBrowser1, QUrl(office->origin() + QStringLiteral("/W4/"))));
     EXPECT_EQ(shown(), Badge::count(3));
 
