@@ -94,12 +94,10 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
             });
     // Where the load of the system's address ended is where it led.
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
-        if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            return;
-        serveNotifications(m_notificationOrigins.loadEnded(
-            load.url(), load.status() == QWebEngineLoadingInfo::LoadSucceededStatus));
+        if (load.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            serveNotifications(m_notificationOrigins.loadEnded(
+                load.url(), load.status() == QWebEngineLoadingInfo::LoadSucceededStatus));
     });
-
     // The engine asks for the new window right after it has said whether the user asked for it.
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
@@ -116,21 +114,17 @@ BrowserPage::BrowserPage(Desktop& desktop, QWebEngineProfile* profile, QObject* 
     // Where the engine offers no notifications, the bridge does, asking before every call
     // whether the page shown may notify; the window presents them as the engine's.
     m_bridge = new NotificationBridge(
-        this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
+        this, [this] { return servesBridgesNow(); },
         [this](PageNotification* notification) { Q_EMIT bridgeNotificationArrived(notification); },
         [this](const Badge& badge) { Q_EMIT badgeSet(badge); });
     // Pages made for IE: the same pages, asked the same at every call; a dialog opens within the
     // limits of the windows a page may open.
     m_ieBridge = new IeBridge(
-        this, [this] { return !refuseWhileWithheld() && allowsNotificationsFrom(url()); },
+        this, [this] { return servesBridgesNow(); },
         [this](bool byUser) { return windowRefusal(byUser); });
     connect(m_ieBridge, &IeBridge::dialogRefused, this, &BrowserPage::windowRefused);
-    new ScriptsAfterCrash(this, [this](const QUrl& url) {
-        const QList<QUrl> served = m_notificationOrigins.served();
-        return std::any_of(served.cbegin(), served.cend(), [&url](const QUrl& origin) {
-            return NotificationOrigins::sameHostAndPort(origin, url);
-        });
-    });
+    new ScriptsAfterCrash(this,
+                          [this](const QUrl& url) { return m_notificationOrigins.serves(url); });
 }
 
 void BrowserPage::allowNotificationsFrom(const QUrl& address) {
@@ -159,7 +153,6 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 void BrowserPage::serveNotifications(bool changed) {
     if (!changed)
         return;
-
     m_bridge->serve(m_notificationOrigins.served(), m_notificationOrigins.allowed());
     m_ieBridge->serve(m_notificationOrigins.served());
 }
@@ -186,6 +179,10 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
         return nullptr;
     }
     return m_newWindow ? m_newWindow() : nullptr;
+}
+
+bool BrowserPage::servesBridgesNow() {
+    return !refuseWhileWithheld() && allowsNotificationsFrom(url());
 }
 
 std::optional<QString> BrowserPage::windowRefusal(bool byUser) {

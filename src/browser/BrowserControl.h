@@ -82,6 +82,8 @@ protected:
 private:
     // Gives the bridges' scripts to the pages of the origins served now.
     void serveNotifications(bool changed);
+    // Whether the page shown may use the bridges now (asked at every call).
+    bool servesBridgesNow();
     // Whether a new window may open now (it is counted); else why not.
     std::optional<QString> windowRefusal(bool byUser);
 
@@ -147,7 +149,6 @@ public:
     // All client windows share one persistent profile, so logins last across windows and
     // restarts.
     static QWebEngineProfile* sharedProfile();
-
     // Deletes every browser with its page, then the shared profile, so that the engine writes
     // cookies, storage and cache to disk when the application object goes. For the end of
     // the program: no browser can be made afterwards.

@@ -14,8 +14,8 @@ std::optional<double> pixels(QStringView text) {
         const char* name;
         double pixels;
     };
-    static constexpr Unit Units[] = {{"px", 1.0},         {"em", 16.0},        {"pt", 96.0 / 72},
-                                     {"pc", 16.0},        {"in", 96.0},        {"cm", 96.0 / 2.54},
+    static constexpr Unit Units[] = {{"px", 1.0},        {"em", 16.0}, {"pt", 96.0 / 72},
+                                     {"pc", 16.0},       {"in", 96.0}, {"cm", 96.0 / 2.54},
                                      {"mm", 96.0 / 25.4}};
     double scale = 1.0;
     for (const Unit& unit : Units) {

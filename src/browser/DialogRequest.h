@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QUrl>
 
-class QWebEnginePage;
 class QWebEngineUrlRequestJob;
 
 namespace tolvane {
@@ -26,15 +25,14 @@ public:
         DialogFeatures features;
         QJsonValue arguments; // a copied value (see IeMessage)
         bool modal = true;
-        int nesting = 1;      // 1 for a dialog of a window's page, 2 for one of that dialog's, ...
-        QList<QUrl> origins;  // the system's origins: their pages in the dialog get the IE layer
+        int nesting = 1;     // 1 for a dialog of a window's page, 2 for one of that dialog's, ...
+        QList<QUrl> origins; // the system's origins: their pages in the dialog get the IE layer
     };
 
     DialogRequest(Details details, QWebEngineUrlRequestJob* waiting, QObject* parent);
     ~DialogRequest() override;
 
     const Details& details() const { return m_details; }
-    bool isOpen() const { return m_open; }
     // A window took the request; one that nobody took is finished by the bridge.
     void take() { m_taken = true; }
     bool isTaken() const { return m_taken; }

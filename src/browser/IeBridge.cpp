@@ -65,7 +65,8 @@ BridgeScheme& scheme() {
 QString newToken() {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
 QString jsonText(const QJsonObject& object) {
@@ -113,7 +114,8 @@ void IeBridge::serve(const QList<QUrl>& origins) {
     insertScripts();
 }
 
-void IeBridge::serveAsDialog(const QJsonValue& arguments, const DialogFeatures& features, int nesting) {
+void IeBridge::serveAsDialog(const QJsonValue& arguments, const DialogFeatures& features,
+                             int nesting) {
     m_dialogArguments = arguments;
     m_dialogFeatures = features;
     m_nesting = nesting;
@@ -128,12 +130,11 @@ void IeBridge::insertScripts() {
     }
     const QString served = PageScripts::originList(m_origins);
     const QString events = PageScripts::text(QStringLiteral("ie_events.js"));
-    const QString dialog =
-        m_dialogArguments
-            ? jsonText({{QStringLiteral("arguments"), *m_dialogArguments},
-                        {QStringLiteral("width"), m_dialogFeatures.width},
-                        {QStringLiteral("height"), m_dialogFeatures.height}})
-            : QStringLiteral("null");
+    const QString dialog = m_dialogArguments
+                               ? jsonText({{QStringLiteral("arguments"), *m_dialogArguments},
+                                           {QStringLiteral("width"), m_dialogFeatures.width},
+                                           {QStringLiteral("height"), m_dialogFeatures.height}})
+                               : QStringLiteral("null");
     // The page's arguments go in last: nothing of theirs is taken for a placeholder.
     PageScripts::replace(
         m_page, {PageScriptName, BridgeScriptName},
@@ -145,18 +146,20 @@ void IeBridge::insertScripts() {
                                  QWebEngineScript::MainWorld, true),
          PageScripts::forOrigins(
              BridgeScriptName, m_origins,
-             PageScripts::text(QStringLiteral("ie_bridge.js"),
-                               {{QStringLiteral("%EVENTS%"), events},
-                                {QStringLiteral("%ORIGINS%"), served},
-                                {QStringLiteral("%ADDRESS%"),
-                                 QStringLiteral("\"%1:%2\"").arg(QLatin1String(IeEnvelope::Scheme), m_token)},
-                                {QStringLiteral("%LIMIT%"), QString::number(ielimits::MessageBytes)}}),
+             PageScripts::text(
+                 QStringLiteral("ie_bridge.js"),
+                 {{QStringLiteral("%EVENTS%"), events},
+                  {QStringLiteral("%ORIGINS%"), served},
+                  {QStringLiteral("%ADDRESS%"),
+                   QStringLiteral("\"%1:%2\"").arg(QLatin1String(IeEnvelope::Scheme), m_token)},
+                  {QStringLiteral("%LIMIT%"), QString::number(ielimits::MessageBytes)}}),
              QWebEngineScript::ApplicationWorld, true)});
 }
 
 bool IeBridge::servesOrigin(const QUrl& origin) const {
     return std::any_of(m_origins.cbegin(), m_origins.cend(), [&origin](const QUrl& served) {
-        return (origin.scheme() == QLatin1String("http") || origin.scheme() == QLatin1String("https")) &&
+        return (origin.scheme() == QLatin1String("http") ||
+                origin.scheme() == QLatin1String("https")) &&
                NotificationOrigins::sameHostAndPort(served, origin);
     });
 }
@@ -213,14 +216,16 @@ void IeBridge::act(QWebEngineUrlRequestJob* job, const IeMessage& message, bool 
         reply(job, {{QStringLiteral("done"), true}});
         return;
     case IeMessage::Call::MissingControl:
-        qCWarning(log::compat, "%s asked for the ActiveX control \"%s\", which the program does not provide",
+        qCWarning(log::compat,
+                  "%s asked for the ActiveX control \"%s\", which the program does not provide",
                   qUtf8Printable(pageAddress()), qUtf8Printable(message.text));
         reply(job, {});
         return;
     }
 }
 
-void IeBridge::openDialog(QWebEngineUrlRequestJob* job, const IeMessage& message, bool userGesture) {
+void IeBridge::openDialog(QWebEngineUrlRequestJob* job, const IeMessage& message,
+                          bool userGesture) {
     const bool modal = message.call == IeMessage::Call::ModalDialog;
     const QUrl url(message.url);
     const auto refuse = [&](const QString& why, bool toUser) {
@@ -237,7 +242,8 @@ void IeBridge::openDialog(QWebEngineUrlRequestJob* job, const IeMessage& message
         return;
     }
     if (m_nesting >= ielimits::DialogNesting) {
-        refuse(tr("页面的对话框已嵌套 %1 层，未再打开新的对话框。").arg(ielimits::DialogNesting), true);
+        refuse(tr("页面的对话框已嵌套 %1 层，未再打开新的对话框。").arg(ielimits::DialogNesting),
+               true);
         return;
     }
     if (const std::optional<QString> refused = m_mayOpen(userGesture)) {
@@ -248,9 +254,9 @@ void IeBridge::openDialog(QWebEngineUrlRequestJob* job, const IeMessage& message
         qCInfo(log::compat, "the arguments of dialog %s from %s lost what cannot be copied: %s",
                qUtf8Printable(log::safeAddress(url.toString())), qUtf8Printable(pageAddress()),
                qUtf8Printable(joined(message.dropped)));
-    auto* request = new DialogRequest(
-        {url, DialogFeatures::parse(message.features), message.value, modal, m_nesting + 1, m_origins},
-        modal ? job : nullptr, this);
+    auto* request = new DialogRequest({url, DialogFeatures::parse(message.features), message.value,
+                                       modal, m_nesting + 1, m_origins},
+                                      modal ? job : nullptr, this);
     connect(request, &DialogRequest::finished, request, &QObject::deleteLater);
     // A modeless dialog's opener goes on at once.
     if (!modal)

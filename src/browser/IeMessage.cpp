@@ -188,13 +188,15 @@ std::optional<IeEnvelope> IeEnvelope::open(const QUrl& address) {
         return std::nullopt;
     const QString token = address.path();
     if (token.isEmpty() || token.size() > 64 ||
-        !std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+        !std::all_of(token.cbegin(), token.cend(),
+                     [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
         return std::nullopt;
     const QUrlQuery query(address);
     const QString gesture = query.queryItemValue(QStringLiteral("g"));
     const QByteArray encoded = query.queryItemValue(QStringLiteral("m")).toLatin1();
     if ((gesture != QLatin1String("0") && gesture != QLatin1String("1")) ||
-        !query.hasQueryItem(QStringLiteral("m")) || encoded.size() > (ielimits::MessageBytes + 2) / 3 * 4)
+        !query.hasQueryItem(QStringLiteral("m")) ||
+        encoded.size() > (ielimits::MessageBytes + 2) / 3 * 4)
         return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(
         encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
@@ -208,9 +210,11 @@ QUrl IeEnvelope::address() const {
     address.setScheme(QLatin1String(Scheme));
     address.setPath(token);
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("g"), userGesture ? QStringLiteral("1") : QStringLiteral("0"));
-    query.addQueryItem(QStringLiteral("m"), QString::fromLatin1(message.toBase64(
-                                                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+    query.addQueryItem(QStringLiteral("g"),
+                       userGesture ? QStringLiteral("1") : QStringLiteral("0"));
+    query.addQueryItem(QStringLiteral("m"),
+                       QString::fromLatin1(message.toBase64(QByteArray::Base64UrlEncoding |
+                                                            QByteArray::OmitTrailingEquals)));
     address.setQuery(query);
     return address;
 }

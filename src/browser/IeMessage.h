@@ -47,14 +47,21 @@ inline constexpr int DialogNesting = 8;
 //   ["null"] ["u"] (undefined) ["d", milliseconds] (a Date) ["a", [V, ...]] (an array)
 //   ["o", [[key, V], ...]] (an object)
 struct IeMessage {
-    enum class Call { ModalDialog, ModelessDialog, CloseDialog, ReadClipboard, WriteClipboard, MissingControl };
+    enum class Call {
+        ModalDialog,
+        ModelessDialog,
+        CloseDialog,
+        ReadClipboard,
+        WriteClipboard,
+        MissingControl
+    };
 
     Call call = Call::ReadClipboard;
-    QString url;        // dialogs: the address as the page resolved it
-    QString features;   // dialogs
-    QJsonValue value;   // dialogs: the arguments; close: the returnValue
+    QString url;         // dialogs: the address as the page resolved it
+    QString features;    // dialogs
+    QJsonValue value;    // dialogs: the arguments; close: the returnValue
     QStringList dropped; // dialogs, close
-    QString text;       // clipboard-write: the text; control: the control's name
+    QString text;        // clipboard-write: the text; control: the control's name
 
     // The message `utf8` holds; nothing when it is not one of the above (not JSON, an unknown
     // call, a field missing, of another type or over its limit, a value out of its form).

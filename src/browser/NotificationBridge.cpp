@@ -43,7 +43,8 @@ const QString BridgeScriptName = QStringLiteral("tolvane-notifications-bridge");
 
 // One of the bridge's scripts, its placeholders filled: the shared events, then `values`.
 QString bridgeScript(const QString& name, QList<QPair<QString, QString>> values) {
-    values.prepend({QStringLiteral("%EVENTS%"), PageScripts::text(QStringLiteral("notification_events.js"))});
+    values.prepend(
+        {QStringLiteral("%EVENTS%"), PageScripts::text(QStringLiteral("notification_events.js"))});
     return PageScripts::text(name, values);
 }
 
@@ -76,11 +77,12 @@ void NotificationBridge::serve(const QList<QUrl>& origins, const QList<QUrl>& gr
                           {{QStringLiteral("%ORIGINS%"), served},
                            {QStringLiteral("%GRANTED%"), PageScripts::originList(granted, false)}}),
              QWebEngineScript::MainWorld, true),
-         PageScripts::forOrigins(BridgeScriptName, origins,
-                                 PageScripts::text(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
-                                     bridgeScript(QStringLiteral("notification_bridge.js"),
-                                                  {{QStringLiteral("%ORIGINS%"), served}}),
-                                 QWebEngineScript::ApplicationWorld, false)});
+         PageScripts::forOrigins(
+             BridgeScriptName, origins,
+             PageScripts::text(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+                 bridgeScript(QStringLiteral("notification_bridge.js"),
+                              {{QStringLiteral("%ORIGINS%"), served}}),
+             QWebEngineScript::ApplicationWorld, false)});
 }
 
 QJsonObject NotificationBridge::receive(const QString& text, bool secure) {

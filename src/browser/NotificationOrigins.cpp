@@ -73,6 +73,10 @@ bool NotificationOrigins::allows(const QUrl& origin) const {
     return contains(allowed(), origin);
 }
 
+bool NotificationOrigins::serves(const QUrl& origin) const {
+    return contains(served(), origin);
+}
+
 QList<QUrl> NotificationOrigins::allowed() const {
     QList<QUrl> origins = m_allowed;
     if (!m_destination.isEmpty() && entryAllowed() && !contains(origins, m_destination))

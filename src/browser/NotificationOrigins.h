@@ -22,6 +22,7 @@ public:
     bool loadEnded(const QUrl& url, bool succeeded);
 
     bool allows(const QUrl& origin) const;
+    bool serves(const QUrl& origin) const;
     QList<QUrl> allowed() const;
     // The origins whose pages get the notification bridge: the allowed ones, and the system's
     // before the probe has allowed them (their pages ask while they are withheld).

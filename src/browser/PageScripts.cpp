@@ -62,17 +62,14 @@ QWebEngineScript forOrigins(const QString& name, const QList<QUrl>& origins, con
     return script;
 }
 
-void replace(QWebEnginePage* page, const QStringList& names, const QList<QWebEngineScript>& scripts) {
+void replace(QWebEnginePage* page, const QStringList& names,
+             const QList<QWebEngineScript>& scripts) {
     QWebEngineScriptCollection& collection = page->scripts();
     QList<QWebEngineScript> present;
     for (const QString& name : names)
         present += collection.find(name);
-    const auto same = [](const QWebEngineScript& a, const QWebEngineScript& b) {
-        return a.name() == b.name() && a.sourceCode() == b.sourceCode() && a.worldId() == b.worldId() &&
-               a.runsOnSubFrames() == b.runsOnSubFrames() && a.injectionPoint() == b.injectionPoint();
-    };
     if (present.size() == scripts.size() &&
-        std::is_permutation(present.cbegin(), present.cend(), scripts.cbegin(), same))
+        std::is_permutation(present.cbegin(), present.cend(), scripts.cbegin()))
         return;
     for (const QString& name : names)
         for (const QWebEngineScript& script : collection.find(name))

@@ -33,8 +33,8 @@ void ScriptsAfterCrash::loaded(const QUrl& url) {
     // Both of the program's worlds: the bridge's own, and the page's, where it gave IE's names.
     const QPointer<ScriptsAfterCrash> self(this);
     m_page->runJavaScript(
-        QStringLiteral("typeof window.%1").arg(QLatin1String(Mark)), QWebEngineScript::ApplicationWorld,
-        [self, url](const QVariant& bridge) {
+        QStringLiteral("typeof window.%1").arg(QLatin1String(Mark)),
+        QWebEngineScript::ApplicationWorld, [self, url](const QVariant& bridge) {
             if (!self)
                 return;
             self->m_page->runJavaScript(

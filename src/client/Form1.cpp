@@ -158,9 +158,11 @@ void Form1::hostBrowser() {
     connect(WebBrowser1, &BrowserControl::windowRefused, this, &Form1::showNote);
     // A page's dialog, over this window, downloading into this window's list.
     connect(WebBrowser1, &BrowserControl::dialogRequested, this, [this](DialogRequest* request) {
-        PageDialog::open(request, this,
-                         {&m_desktop, m_key, [this](QWebEngineDownloadRequest* download) { m_downloads->take(download); },
-                          [this] { return m_startup->trustedCertificates(); }});
+        PageDialog::open(
+            request, this,
+            {&m_desktop, m_key,
+             [this](QWebEngineDownloadRequest* download) { m_downloads->take(download); },
+             [this] { return m_startup->trustedCertificates(); }});
     });
     WebBrowser1->setSystem(m_key);
     connect(WebBrowser1, &BrowserControl::notificationArrived, m_presence,

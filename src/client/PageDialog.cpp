@@ -78,7 +78,8 @@ PageDialog::PageDialog(DialogRequest* request, QWidget* opener, const Context& c
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
-                qCWarning(log::renderer, "the renderer of a page's dialog ended; the dialog closes");
+                qCWarning(log::renderer,
+                          "the renderer of a page's dialog ended; the dialog closes");
                 closeSoon(IeMessage::undefinedValue());
             });
     // The opener's page went: nobody waits for this dialog any more.
@@ -88,7 +89,8 @@ PageDialog::PageDialog(DialogRequest* request, QWidget* opener, const Context& c
 }
 
 void PageDialog::place(const DialogFeatures& features, QWidget* opener) {
-    const QScreen* screen = opener && opener->isVisible() ? opener->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        opener && opener->isVisible() ? opener->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen->availableGeometry();
     const QSize size(std::min(features.width, available.width()),
                      std::min(features.height, available.height()));
@@ -96,14 +98,17 @@ void PageDialog::place(const DialogFeatures& features, QWidget* opener) {
         resize(size);
     else
         setFixedSize(size);
-    const QRect over = opener && opener->isVisible() && features.center ? opener->frameGeometry() : available;
+    const QRect over =
+        opener && opener->isVisible() && features.center ? opener->frameGeometry() : available;
     QPoint corner = over.center() - QPoint(size.width() / 2, size.height() / 2);
     if (features.left)
         corner.setX(*features.left);
     if (features.top)
         corner.setY(*features.top);
-    corner.setX(std::clamp(corner.x(), available.left(), std::max(available.left(), available.right() - size.width())));
-    corner.setY(std::clamp(corner.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
+    corner.setX(std::clamp(corner.x(), available.left(),
+                           std::max(available.left(), available.right() - size.width())));
+    corner.setY(std::clamp(corner.y(), available.top(),
+                           std::max(available.top(), available.bottom() - size.height())));
     move(corner);
 }
 

@@ -7,8 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input = tolvane::fuzz::bytes(data, size);
-    const tolvane::DialogFeatures features = tolvane::DialogFeatures::parse(QString::fromUtf8(input));
-    if (features.width < tolvane::DialogFeatures::LeastSize || features.height < tolvane::DialogFeatures::LeastSize)
+    const tolvane::DialogFeatures features =
+        tolvane::DialogFeatures::parse(QString::fromUtf8(input));
+    if (features.width < tolvane::DialogFeatures::LeastSize ||
+        features.height < tolvane::DialogFeatures::LeastSize)
         __builtin_trap();
     const std::optional<tolvane::IeMessage> message = tolvane::IeMessage::decode(input);
     if (!message)

@@ -38,15 +38,17 @@ protected:
         writeAddressFile(QStringLiteral("ip-W4.txt"), "127.0.0.1\r\n");
         w4->setRoute(QStringLiteral("/W4/"), page(body));
         w4->setRoute(QStringLiteral("/W4/frame.html"), page("<html><body>frame</body></html>"));
-        w4->setRoute(QStringLiteral("/W4/dialog.html"), page("<html><head><title>选择部门</title></head>"
-                                                             "<body>dialog</body></html>"));
+        w4->setRoute(QStringLiteral("/W4/dialog.html"),
+                     page("<html><head><title>选择部门</title></head>"
+                          "<body>dialog</body></html>"));
         LoopbackServer::Route xml = page(Departments);
         xml.contentType = "text/xml; charset=utf-8";
         w4->setRoute(QStringLiteral("/W4/data.xml"), xml);
         port88->setRoute(QStringLiteral("/foreign.html"), page(ForeignFrame));
         port88->setRoute(QStringLiteral("/other.html"), page("<html><body>other</body></html>"));
         Form1* window = openWindow(QStringLiteral("W4"));
-        EXPECT_TRUE(waitForUrl(window->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/"))));
+        EXPECT_TRUE(
+            waitForUrl(window->WebBrowser1, QUrl(QStringLiteral("http://127.0.0.1:2000/W4/"))));
         return window;
     }
 
@@ -80,15 +82,17 @@ protected:
     // second (it is between two documents), and a late answer is dropped safely.
     static QString layerIn(BrowserControl* browser) {
         const auto answer = std::make_shared<QString>();
-        browser->page()->runJavaScript(QStringLiteral("typeof ActiveXObject"),
-                                       [answer](const QVariant& value) { *answer = value.toString(); });
+        browser->page()->runJavaScript(
+            QStringLiteral("typeof ActiveXObject"),
+            [answer](const QVariant& value) { *answer = value.toString(); });
         return QTest::qWaitFor([&] { return !answer->isEmpty(); }, 1000) ? *answer : QString();
     }
 
     // Whether the page's scripts run: not while one of them waits for a dialog.
     static bool runsScripts(BrowserControl* browser) {
         const auto answered = std::make_shared<bool>(false);
-        browser->page()->runJavaScript(QStringLiteral("1"), [answered](const QVariant&) { *answered = true; });
+        browser->page()->runJavaScript(QStringLiteral("1"),
+                                       [answered](const QVariant&) { *answered = true; });
         QTest::qWait(1500);
         return *answered;
     }
@@ -104,7 +108,8 @@ TEST_F(IePages, TheSystemsPagesGetIesNames) {
     } cases[] = {
         {"attachEvent: once per handler, `this` the window, the event given and in window.event",
          "(function () { var log = [], b = document.getElementById('button');"
-         "  function f(e) { log.push([this === window, e.type, window.event === e, e.srcElement === b].join()); }"
+         "  function f(e) { log.push([this === window, e.type, window.event === e, e.srcElement "
+         "=== b].join()); }"
          "  b.attachEvent('onclick', f); b.attachEvent('onclick', f); b.click();"
          "  b.detachEvent('onclick', f); b.click(); return log.join('|'); })()",
          "true,click,true,true"},
@@ -115,10 +120,12 @@ TEST_F(IePages, TheSystemsPagesGetIesNames) {
          "  return seen + ',' + b.fireEvent('onkeydown', o) + ',' + seen; })()",
          "undefined,false,13"},
         {"XMLHTTP, synchronous, its XML",
-         "(function () { var x = new ActiveXObject('Microsoft.XMLHTTP'); x.open('GET', 'data.xml', false);"
+         "(function () { var x = new ActiveXObject('Microsoft.XMLHTTP'); x.open('GET', 'data.xml', "
+         "false);"
          "  x.send(); var d = x.responseXML;"
          "  return [x.readyState, x.status, d.selectNodes('//dept').length,"
-         "          d.selectSingleNode('//dept[@id=\"2\"]').text, d.documentElement.childNodes[0].nodeName].join(); })()",
+         "          d.selectSingleNode('//dept[@id=\"2\"]').text, "
+         "d.documentElement.childNodes[0].nodeName].join(); })()",
          "4,200,2,人事,dept"},
         {"XMLDOM: loadXML, white space, xml, text, parseError",
          "(function () { var d = new ActiveXObject('Msxml2.DOMDocument.6.0'); d.async = false;"
@@ -139,37 +146,47 @@ TEST_F(IePages, TheSystemsPagesGetIesNames) {
          "  catch (e) { return e.message + ',' + e.number; } })()",
          "Automation 服务器不能创建对象,-2146827859"},
         {"the clipboard, through the program's",
-         "clipboardData.setData('Text', '单号 20260042') + ',' + clipboardData.getData('Text') + ','"
+         "clipboardData.setData('Text', '单号 20260042') + ',' + clipboardData.getData('Text') + "
+         "','"
          " + clipboardData.getData('image/png')",
          "true,单号 20260042,null"},
         {"the small habits",
          "[document.frames.length, document.getElementById('dept').value,"
          " document.createElement('<input name=\"pick\" type=\"radio\">').name,"
-         " document.getElementById('button').currentStyle.display, document.getElementById('nothing')].join()",
+         " document.getElementById('button').currentStyle.display, "
+         "document.getElementById('nothing')].join()",
          "2,财务,pick,inline-block,"},
-        {"a frame of the page's origin has them too", "typeof frames[0].showModalDialog", "function"},
+        {"a frame of the page's origin has them too", "typeof frames[0].showModalDialog",
+         "function"},
         {"an element's own .text and .xml stay its own",
          "(function () { var div = document.createElement('div'); var before = typeof div.xml;"
-         "  div.text = 'mine'; return before + ',' + div.text + ',' + document.createElement('a').text; })()",
+         "  div.text = 'mine'; return before + ',' + div.text + ',' + "
+         "document.createElement('a').text; })()",
          "undefined,mine,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(evaluate(browser, QString::fromUtf8(c.script)).toString(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(evaluate(browser, QString::fromUtf8(c.script)).toString(),
+                  QString::fromUtf8(c.expected));
     }
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("单号 20260042"));
 
     // An XMLHTTP request that goes on by itself, as IE called its handler.
-    evaluate(browser, QStringLiteral(
-                          "window.result = 'waiting'; var x = new ActiveXObject('Msxml2.XMLHTTP');"
-                          "x.onreadystatechange = function () { if (x.readyState == 4)"
-                          "  window.result = x.status + ',' + (this === x) + ',' + x.responseText.length; };"
-                          "x.open('GET', 'data.xml', 'true'); x.send(null);"));
-    EXPECT_EQ(resultOf(browser), QStringLiteral("200,true,%1").arg(QString::fromUtf8(Departments).size()));
+    evaluate(browser,
+             QStringLiteral(
+                 "window.result = 'waiting'; var x = new ActiveXObject('Msxml2.XMLHTTP');"
+                 "x.onreadystatechange = function () { if (x.readyState == 4)"
+                 "  window.result = x.status + ',' + (this === x) + ',' + x.responseText.length; };"
+                 "x.open('GET', 'data.xml', 'true'); x.send(null);"));
+    EXPECT_EQ(resultOf(browser),
+              QStringLiteral("200,true,%1").arg(QString::fromUtf8(Departments).size()));
 
     // A frame of another origin in the page gets none of it, nor does a page of another origin.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate(browser, QStringLiteral("window.foreignFrame")).toString() != QLatin1String("nothing yet"); },
+        [&] {
+            return evaluate(browser, QStringLiteral("window.foreignFrame")).toString() !=
+                   QLatin1String("nothing yet");
+        },
         10000));
     EXPECT_EQ(evaluate(browser, QStringLiteral("window.foreignFrame")).toString(),
               QStringLiteral("undefined,undefined,undefined,undefined"));
@@ -204,31 +221,36 @@ TEST_F(IePages, AModalDialogGivesItsValueBack) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->browser()->size(), QSize(320, 240));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == QStringLiteral("选择部门 -- 网页对话框"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->windowTitle() == QStringLiteral("选择部门 -- 网页对话框"); }, 5000));
     // The opener's script waits meanwhile.
     EXPECT_FALSE(runsScripts(opener));
-    evaluate(dialog->browser(), QStringLiteral(
-                                    "window.returnValue = {args: dialogArguments, width: dialogWidth,"
-                                    " keys: Object.keys(dialogArguments).join(' ')}; window.close();"));
+    evaluate(dialog->browser(),
+             QStringLiteral("window.returnValue = {args: dialogArguments, width: dialogWidth,"
+                            " keys: Object.keys(dialogArguments).join(' ')}; window.close();"));
     EXPECT_EQ(resultOf(opener),
-              QStringLiteral("before|320px|__proto__ text list when nan negative callback opener|部门：财务|"
-                             "[1,\"二\",[3,null]]|5|true|true|undefined|true|undefined|true|own"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChildren<PageDialog*>().isEmpty(); }, 5000));
+              QStringLiteral(
+                  "before|320px|__proto__ text list when nan negative callback opener|部门：财务|"
+                  "[1,\"二\",[3,null]]|5|true|true|undefined|true|undefined|true|own"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->findChildren<PageDialog*>().isEmpty(); }, 5000));
 }
 
 // A dialog closed by its title bar gives nothing back; one whose page posted a form closes with
 // the value the next page gives; a dialog opens a dialog of its own.
 TEST_F(IePages, DialogsCloseAsIesDid) {
     Form1* window = openSystem();
-    w4->setRoute(QStringLiteral("/W4/form.html"),
-                 page("<html><body><form method=post action=saved.html><input name=v value=1></form>"
-                      "</body></html>"));
+    w4->setRoute(
+        QStringLiteral("/W4/form.html"),
+        page("<html><body><form method=post action=saved.html><input name=v value=1></form>"
+             "</body></html>"));
     w4->setRoute(QStringLiteral("/W4/saved.html"),
-                 page("<html><body><script>window.returnValue = '已保存'; window.close();</script></body></html>"));
+                 page("<html><body><script>window.returnValue = '已保存'; "
+                      "window.close();</script></body></html>"));
     BrowserControl* opener = window->WebBrowser1;
-    const QString open = QStringLiteral(
-        "window.result = 'waiting'; setTimeout(function () {"
-        "  window.result = String(showModalDialog('%1', 'x', 'dialogWidth:300px;dialogHeight:200px')); }, 0);");
+    const QString open = QStringLiteral("window.result = 'waiting'; setTimeout(function () {"
+                                        "  window.result = String(showModalDialog('%1', 'x', "
+                                        "'dialogWidth:300px;dialogHeight:200px')); }, 0);");
 
     evaluate(opener, open.arg(QStringLiteral("dialog.html")));
     PageDialog* dialog = openDialog(window);
@@ -259,7 +281,8 @@ TEST_F(IePages, DialogsCloseAsIesDid) {
 // The dialog goes when its opener goes: nobody waits for it any more.
 TEST_F(IePages, ADialogGoesWithItsOpener) {
     Form1* window = openSystem();
-    evaluate(window->WebBrowser1, QStringLiteral("setTimeout(function () { showModalDialog('dialog.html'); }, 0);"));
+    evaluate(window->WebBrowser1,
+             QStringLiteral("setTimeout(function () { showModalDialog('dialog.html'); }, 0);"));
     QPointer<PageDialog> dialog = openDialog(window);
     ASSERT_TRUE(dialog);
     desktop.messageAnswers.enqueue(Answer::Yes); // the close question
@@ -272,20 +295,24 @@ TEST_F(IePages, ADialogGoesWithItsOpener) {
 
 } // namespace
 
-
 namespace {
 
 // When the renderer of a page that waits for its dialog ends, the dialog goes, and the page comes
 // back with the layer, for its next documents too.
 TEST_F(IePages, ThePageComesBackWithTheLayerAfterItsRendererEnded) {
     Form1* window = openSystem("<html><body>W4</body></html>");
-    evaluate(window->WebBrowser1, QStringLiteral("setTimeout(function () { showModalDialog('dialog.html'); }, 0);"));
+    evaluate(window->WebBrowser1,
+             QStringLiteral("setTimeout(function () { showModalDialog('dialog.html'); }, 0);"));
     const QPointer<PageDialog> dialog = openDialog(window);
     ASSERT_TRUE(dialog);
-    ASSERT_EQ(::kill(static_cast<pid_t>(window->WebBrowser1->page()->renderProcessPid()), SIGKILL), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(window->WebBrowser1->page()->renderProcessPid()), SIGKILL),
+              0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !window->WebBrowser1->page()->isLoading() && layerIn(window->WebBrowser1) == QLatin1String("function"); },
+        [&] {
+            return !window->WebBrowser1->page()->isLoading() &&
+                   layerIn(window->WebBrowser1) == QLatin1String("function");
+        },
         20000));
     QSignalSpy loaded(window->WebBrowser1->page(), &QWebEnginePage::loadFinished);
     window->WebBrowser1->Navigate(QUrl(QStringLiteral("http://127.0.0.1:2000/W4/")));

@@ -11,8 +11,8 @@ using namespace tolvane;
 
 TEST(DialogFeatures, ReadAsIeReadThem) {
     const auto features = [](int width, int height, std::optional<int> left = {},
-                              std::optional<int> top = {}, bool center = true, bool resizable = false,
-                              bool scroll = true) {
+                             std::optional<int> top = {}, bool center = true,
+                             bool resizable = false, bool scroll = true) {
         return DialogFeatures{width, height, left, top, center, resizable, scroll};
     };
     constexpr int W = DialogFeatures::DefaultWidth;
@@ -24,16 +24,17 @@ TEST(DialogFeatures, ReadAsIeReadThem) {
         {"", features(W, H)},
         {"dialogWidth:30em;dialogHeight:20em;status:no", features(480, 320)},
         {"dialogWidth:400px;dialogHeight:300px", features(400, 300)},
-        {"dialogwidth=400; DIALOGHEIGHT = 250 ", features(400, 250)},           // any case, '=' and spaces
-        {"dialogWidth:400px,dialogHeight:250px", features(400, 250)},           // ',' between pairs
-        {"dialogWidth:12.5em", features(200, H)},                               // fractions
-        {"dialogWidth:3in;dialogHeight:90pt", features(288, 120)},              // other units
-        {"dialogWidth:50px;dialogHeight:0", features(DialogFeatures::LeastSize, H)}, // too small, nothing
-        {"dialogWidth:wide;dialogHeight:300qq", features(W, H)},                // not lengths
+        {"dialogwidth=400; DIALOGHEIGHT = 250 ", features(400, 250)}, // any case, '=' and spaces
+        {"dialogWidth:400px,dialogHeight:250px", features(400, 250)}, // ',' between pairs
+        {"dialogWidth:12.5em", features(200, H)},                     // fractions
+        {"dialogWidth:3in;dialogHeight:90pt", features(288, 120)},    // other units
+        {"dialogWidth:50px;dialogHeight:0",
+         features(DialogFeatures::LeastSize, H)},                // too small, nothing
+        {"dialogWidth:wide;dialogHeight:300qq", features(W, H)}, // not lengths
         {"dialogLeft:10px;dialogTop:-20", features(W, H, 10, -20)},
         {"center:no;resizable:yes;scroll:off", features(W, H, {}, {}, false, true, false)},
         {"center:1;resizable:on;scroll:maybe", features(W, H, {}, {}, true, true, true)},
-        {"dialogWidth;;:;dialogHeight:300px;", features(W, 300)},               // broken pairs skipped
+        {"dialogWidth;;:;dialogHeight:300px;", features(W, 300)}, // broken pairs skipped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -112,11 +113,15 @@ TEST(IeMessage, WhatAPageSendsIsReadOrRefused) {
         {"a modeless one, with what was not copied",
          R"j({"call":"modeless","url":"http://h/x","features":"","arguments":["u"],"dropped":["dialogArguments (window)"]})j",
          IeMessage::Call::ModelessDialog},
-        {"a dialog without its features", R"j({"call":"modal","url":"http://h/x","arguments":["u"]})j", {}},
+        {"a dialog without its features",
+         R"j({"call":"modal","url":"http://h/x","arguments":["u"]})j",
+         {}},
         {"a dialog whose arguments are not a copied value",
-         R"j({"call":"modal","url":"http://h/x","features":"","arguments":{"a":1}})j", {}},
+         R"j({"call":"modal","url":"http://h/x","features":"","arguments":{"a":1}})j",
+         {}},
         {"what was not copied, not texts",
-         R"j({"call":"modal","url":"http://h/x","features":"","arguments":["u"],"dropped":[1]})j", {}},
+         R"j({"call":"modal","url":"http://h/x","features":"","arguments":["u"],"dropped":[1]})j",
+         {}},
         {"close with a returnValue", R"j({"call":"close","returnValue":["s","OK"]})j",
          IeMessage::Call::CloseDialog},
         {"close without one", R"j({"call":"close"})j", {}},
@@ -124,8 +129,10 @@ TEST(IeMessage, WhatAPageSendsIsReadOrRefused) {
         {"the clipboard written", R"j({"call":"clipboard-write","text":"单号 20260042"})j",
          IeMessage::Call::WriteClipboard},
         {"too much for the clipboard",
-         QByteArray(R"j({"call":"clipboard-write","text":")j") + longText.toUtf8() + R"j("})j", {}},
-        {"a control the program lacks", R"j({"call":"control","name":"Scripting.FileSystemObject"})j",
+         QByteArray(R"j({"call":"clipboard-write","text":")j") + longText.toUtf8() + R"j("})j",
+         {}},
+        {"a control the program lacks",
+         R"j({"call":"control","name":"Scripting.FileSystemObject"})j",
          IeMessage::Call::MissingControl},
         {"an unknown call", R"j({"call":"navigate","url":"file:///etc/passwd"})j", {}},
         {"not an object", R"j(["modal"])j", {}},
@@ -157,16 +164,17 @@ TEST(IeEnvelope, OnlyTheBridgesOwnAddressesAreOpened) {
     EXPECT_EQ(opened->message, sent.message);
 
     // As the page's script writes the address: base64url without padding.
-    EXPECT_EQ(IeEnvelope::open(QUrl(QStringLiteral("tolvane-ie:abc123?g=0&m=eyJ9")))->message, "{\"}");
+    EXPECT_EQ(IeEnvelope::open(QUrl(QStringLiteral("tolvane-ie:abc123?g=0&m=eyJ9")))->message,
+              "{\"}");
 
     const char* refused[] = {
-        "tolvane-ie:abc123?g=0",                 // no message
-        "tolvane-ie:abc123?g=2&m=e30",           // a gesture neither yes nor no
-        "tolvane-ie:abc123?g=0&m=e3*0",          // not base64url
-        "tolvane-ie://host/abc123?g=0&m=e30",    // a host
-        "tolvane-ie:../abc?g=0&m=e30",           // a token of other characters
-        "tolvane-ie:?g=0&m=e30",                 // no token
-        "http://127.0.0.1/abc123?g=0&m=e30",     // another scheme
+        "tolvane-ie:abc123?g=0",              // no message
+        "tolvane-ie:abc123?g=2&m=e30",        // a gesture neither yes nor no
+        "tolvane-ie:abc123?g=0&m=e3*0",       // not base64url
+        "tolvane-ie://host/abc123?g=0&m=e30", // a host
+        "tolvane-ie:../abc?g=0&m=e30",        // a token of other characters
+        "tolvane-ie:?g=0&m=e30",              // no token
+        "http://127.0.0.1/abc123?g=0&m=e30",  // another scheme
     };
     for (const char* address : refused) {
         SCOPED_TRACE(address);
@@ -174,7 +182,8 @@ TEST(IeEnvelope, OnlyTheBridgesOwnAddressesAreOpened) {
     }
     QUrlQuery tooLong;
     tooLong.addQueryItem(QStringLiteral("g"), QStringLiteral("0"));
-    tooLong.addQueryItem(QStringLiteral("m"), QString(ielimits::MessageBytes / 3 * 4 + 8, QLatin1Char('A')));
+    tooLong.addQueryItem(QStringLiteral("m"),
+                         QString(ielimits::MessageBytes / 3 * 4 + 8, QLatin1Char('A')));
     QUrl address(QStringLiteral("tolvane-ie:abc123"));
     address.setQuery(tooLong);
     EXPECT_FALSE(IeEnvelope::open(address));
