@@ -12,10 +12,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace tolvane;
@@ -70,6 +72,41 @@ TEST(RunningCopy, TheFirstCopyListensAndLaterOnesReachIt) {
         QTest::qWait(50);
         EXPECT_EQ(asked.size(), 1);
         EXPECT_TRUE(first.isListening());
+    }
+}
+
+// Copies started by one double click reach their channel at the same moment: exactly one of
+// them listens, and the others find it.
+TEST(RunningCopy, OfCopiesStartedAtOnceExactlyOneListens) {
+    constexpr int Copies = 3;
+    QTemporaryDir dir;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const QString channel = dir.filePath(QStringLiteral("tolvane-%1.socket").arg(round));
+        std::atomic<int> ready{0}, done{0};
+        const auto start = [&] {
+            return std::async(std::launch::async, [&] {
+                RunningCopy copy(channel);
+                for (++ready; ready < Copies;) {
+                }
+                const std::pair<bool, bool> seen{copy.listen(), copy.anotherCopyListens()};
+                // Each copy stays until all have looked.
+                for (++done; done < Copies;) {
+                }
+                return seen;
+            });
+        };
+        std::vector<std::future<std::pair<bool, bool>>> copies;
+        for (int i = 0; i < Copies; ++i)
+            copies.push_back(start());
+        int listening = 0;
+        for (auto& copy : copies) {
+            const auto [listens, findsAnother] = copy.get();
+            listening += listens ? 1 : 0;
+            EXPECT_TRUE(listens || findsAnother)
+                << "a copy neither listens nor finds one that does";
+        }
+        EXPECT_EQ(listening, 1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 #include <memory>
 
@@ -14,6 +15,8 @@ namespace {
 constexpr int ConnectTimeoutMs = 1000;
 // How long a copy that hands over a system waits for the running copy to take it.
 constexpr int AnswerTimeoutMs = 5000;
+// How long a copy waits for its turn at the channel (another copy holds it only for a moment).
+constexpr int TurnTimeoutMs = 3000;
 
 } // namespace
 
@@ -66,16 +69,21 @@ void RunningCopy::read(QLocalSocket* caller, CopyRequests& requests) {
 }
 
 bool RunningCopy::listen() {
-    if (m_channel.isEmpty() || anotherCopyListens())
+    if (m_channel.isEmpty())
+        return false;
+    // Copies started at the same moment (a double click) take turns at the channel: each looks
+    // for a listener and opens the channel under one lock, so the later copy finds the earlier
+    // one. Opening the channel alone would not tell them apart: the newer socket file replaces
+    // the older one. A lock that cannot be had leaves the copy to look without it.
+    QLockFile turn(listenLockOf(m_channel));
+    (void)turn.tryLock(TurnTimeoutMs);
+    if (anotherCopyListens())
         return false;
     if (m_server->listen(m_channel))
         return true;
     if (m_server->serverError() != QAbstractSocket::AddressInUseError)
         return false;
-    // A copy that started at the same moment may have opened the channel just now; otherwise
-    // nobody answers on it, and a copy that ended abruptly left it behind.
-    if (anotherCopyListens())
-        return false;
+    // Nobody answers on the channel: a copy that ended abruptly left it behind.
     QLocalServer::removeServer(m_channel);
     return m_server->listen(m_channel);
 }

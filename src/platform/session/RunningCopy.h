@@ -70,6 +70,8 @@ public:
     // The current user's channel: a socket in the user's private runtime folder on Linux, a pipe
     // named after the user on Windows. Empty when the user has no private place for it.
     static QString userChannel();
+    // The lock file that copies take turns at `channel` with.
+    static QString listenLockOf(const QString& channel);
 
 Q_SIGNALS:
     // A later copy asked this one to bring its windows forward; `token` is the one it was

@@ -18,6 +18,10 @@ QString RunningCopy::userChannel() {
     return QDir(folder).filePath(QStringLiteral("tolvane-%1.socket").arg(geteuid()));
 }
 
+QString RunningCopy::listenLockOf(const QString& channel) {
+    return channel + QStringLiteral(".lock");
+}
+
 // The socket lives in the user's private folder already; the kernel's word on the peer's user
 // holds even for a socket passed on or a folder with the wrong permissions.
 bool RunningCopy::peerIsCurrentUser(QLocalSocket& socket, bool) {

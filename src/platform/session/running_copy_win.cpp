@@ -3,6 +3,7 @@
 #include "platform/win/PipePeer.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QLocalSocket>
 
 #include <windows.h>
@@ -31,6 +32,11 @@ QString RunningCopy::userChannel() {
     }
     CloseHandle(token);
     return channel;
+}
+
+// A pipe's name is no file: the lock lies in the user's own temporary folder.
+QString RunningCopy::listenLockOf(const QString& channel) {
+    return QDir::temp().filePath(channel + QStringLiteral(".lock"));
 }
 
 bool RunningCopy::peerIsCurrentUser(QLocalSocket& socket, bool peerIsServer) {
