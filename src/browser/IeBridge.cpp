@@ -5,9 +5,9 @@
 #include "browser/IeReply.h"
 #include "browser/NotificationOrigins.h"
 #include "browser/PageScripts.h"
+#include "browser/ScriptsAfterCrash.h"
 #include "core/LogAreas.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
@@ -22,14 +22,6 @@
 #include <QWebEngineUrlSchemeHandler>
 
 namespace tolvane {
-
-void reply(QWebEngineUrlRequestJob* job, const QJsonObject& answer) {
-    // The answer lives as long as the call.
-    auto* body = new QBuffer(job);
-    body->setData(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-    body->open(QIODevice::ReadOnly);
-    job->reply(QByteArrayLiteral("application/json"), body);
-}
 
 namespace {
 
@@ -152,7 +144,8 @@ void IeBridge::insertScripts() {
                   {QStringLiteral("%ORIGINS%"), served},
                   {QStringLiteral("%ADDRESS%"),
                    QStringLiteral("\"%1:%2\"").arg(QLatin1String(IeEnvelope::Scheme), m_token)},
-                  {QStringLiteral("%LIMIT%"), QString::number(ielimits::MessageBytes)}}),
+                  {QStringLiteral("%LIMIT%"), QString::number(ielimits::MessageBytes)},
+                  {QStringLiteral("%MARK%"), QLatin1String(ScriptsAfterCrash::Mark)}}),
              QWebEngineScript::ApplicationWorld, true)});
 }
 

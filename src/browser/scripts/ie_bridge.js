@@ -2,13 +2,14 @@
 // script of a page can reach, and sends each call of the page's IE names (ie_page.js) to the
 // program as a synchronous request, so that the page's script waits for the answer: a modal
 // dialog answers when it closes. The program checks every call, and fills in the origins served,
-// the page's own address at the program, the longest message and the events (ie_events.js).
+// the page's own address at the program, the longest message, the mark it sets and the events
+// (ie_events.js).
 (() => {
   'use strict';
 %EVENTS%
   const served = %ORIGINS%;
   if (!hub || !served.includes(location.origin)) return;
-  window.tolvaneScripts = true; // the program looks for it after a renderer ended
+  window.%MARK% = true; // the program looks for it after a renderer ended
   const address = %ADDRESS%;
   const limit = %LIMIT%;
   const encoder = new TextEncoder();
